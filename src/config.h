@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "template.h"
+
+// The project settings gathered by the dialogue; built once, never changed.
+struct Config {
+  std::string DirName;       // sanitised project name
+  std::string ServerChoice;  // "express" or "fastify"; empty for React Native
+  std::int64_t BackendPort = 0;
+  std::int64_t NginxPort = 0;
+  std::int64_t FrontendPort = 0;
+  std::string NginxProxyDefaultConf;  // always empty; no template uses it
+};
+
+// The data of the editor templates.
+struct Ports {
+  std::int64_t FrontendPort = 0;
+  std::int64_t BackendPort = 0;
+};
+
+// The records as the renderer sees them: their fields by name.
+inline TemplateFields templateFields(const Config& config) {
+  return {
+      {"DirName", config.DirName},
+      {"ServerChoice", config.ServerChoice},
+      {"BackendPort", std::to_string(config.BackendPort)},
+      {"NginxPort", std::to_string(config.NginxPort)},
+      {"FrontendPort", std::to_string(config.FrontendPort)},
+      {"NginxProxyDefaultConf", config.NginxProxyDefaultConf},
+  };
+}
+
+inline TemplateFields templateFields(const Ports& ports) {
+  return {
+      {"FrontendPort", std::to_string(ports.FrontendPort)},
+      {"BackendPort", std::to_string(ports.BackendPort)},
+  };
+}

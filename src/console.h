@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// Output goes straight to the file descriptors, never through a buffer, so
+// prompts show before an answer is read and our lines keep their place among
+// the lines of the programs we start.
+void writeOut(std::string_view text);
+void writeErr(std::string_view text);
+void sayLine(std::string_view line);
+
+// Answer lines longer than this are read to their end and rejected.
+inline constexpr std::size_t maxAnswerBytes = 65536;
+
+enum class AnswerKind { Line, TooLong, EndOfInput };
+
+struct Answer {
+  AnswerKind kind = AnswerKind::EndOfInput;
+  std::string text;  // the line without its line feed (and a carriage return before it)
+};
+
+// Prints the prompt (no line break) and reads exactly one line from `in`.
+Answer readAnswer(std::FILE* in, std::string_view prompt);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <variant>
+
+#include "error.h"
+
+// Small wrappers over the file-system calls. Error texts name the operation,
+// the path and the system's reason in lower case: "open a/b: no such file or
+// directory", "mkdir backend: not a directory".
+
+enum class PathState { Missing, Exists, Unknown };  // Unknown: the query failed otherwise
+
+PathState queryPath(const std::string& path);
+
+// Creates the directory and every missing parent; an existing directory is fine.
+MaybeError makeDirectories(const std::string& path, mode_t mode);
+
+// Writes the whole content. exclusive: fail where the file exists already;
+// otherwise create or truncate (an existing file keeps its permissions).
+MaybeError writeWholeFile(const std::string& path, std::string_view content, mode_t mode, bool exclusive);
+
+std::variant<std::string, Error> readWholeFile(const std::string& path);
+
+std::variant<std::string, Error> currentDirectory();
+
+// Joins and cleans ("./frontend" + "package.json" gives "frontend/package.json").
+std::string joinPath(std::string_view base, std::string_view name);
+
+// The system's description of an errno value, in lower case.
+std::string describeErrno(int errorNumber);
+
+// "<operation> <path>: <description>"
+Error pathError(std::string_view operation, std::string_view path, int errorNumber);

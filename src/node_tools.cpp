@@ -1,0 +1,52 @@
+#include "node_tools.h"
+
+namespace {
+
+// npm init ignores --prefix and would write package.json into the project
+// root, so it runs inside backend/.
+Command backendInit() { return {"npm", {"init", "-y"}, "backend"}; }
+
+// TypeScript 7 no longer has the compiler API that ts-node needs.
+Command backendDevTools() {
+  return {"npm", {"install", "--prefix", "backend", "--save-dev", "nodemon", "typescript@5", "ts-node"}, ""};
+}
+
+}  // namespace
+
+std::vector<Command> smallWebProjectBackendCommands(std::string_view serverChoice) {
+  if (serverChoice == "express") {
+    return {backendInit(),
+            {"npm", {"install", "--prefix", "backend", "express", "dotenv", "@types/express", "@types/dotenv"}, ""},
+            backendDevTools()};
+  }
+  return {backendInit(),
+          {"npm", {"install", "--prefix", "backend", "fastify", "dotenv", "@types/dotenv"}, ""},
+          {"npm", {"install", "--prefix", "backend", "@fastify/static", "@types/fastify-static"}, ""},
+          backendDevTools()};
+}
+
+std::vector<Command> mediumProjectFrontendCommands() {
+  // The generator's React 19 clashes with the template's testing library;
+  // without --legacy-peer-deps the template install fails half-way, and React
+  // 18 is what the template's sources build with.
+  return {{"npx", {"--legacy-peer-deps", "create-react-app", "frontend", "--template", "cra-template-pwa-typescript"}, ""},
+          {"rm", {"-rf", "./frontend/.git"}, ""},
+          {"npm", {"install", "--prefix", "frontend", "react@18", "react-dom@18"}, ""}};
+}
+
+std::vector<Command> mediumProjectBackendCommands(std::string_view serverChoice) {
+  // fastify ships its own types; there is no @types/fastify to install.
+  Command install = serverChoice == "express"
+                        ? Command{"npm", {"install", "--prefix", "backend", "express", "dotenv", "@types/express", "@types/dotenv"}, ""}
+                        : Command{"npm", {"install", "--prefix", "backend", "fastify", "dotenv", "@types/dotenv"}, ""};
+  return {backendInit(), install, backendDevTools()};
+}
+
+Command reactNativeCommand() {
+  // The react-native package's own init is gone; naming the template keeps the
+  // CLI from looking for one of an unreleased react-native version.
+  return {"npx",
+          {"@react-native-community/cli@latest", "init", "MyReactNativeApp", "--template",
+           "@react-native-community/template@latest"},
+          ""};
+}

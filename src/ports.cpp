@@ -1,0 +1,120 @@
+#include "ports.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <limits>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "console.h"
+#include "text.h"
+
+namespace {
+
+constexpr std::int64_t largestPort = 65535;
+
+// One socket on the wildcard address: IPv6 that also takes IPv4 where the
+// system has IPv6, IPv4 otherwise.
+bool canListen(std::uint16_t port) {
+  int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  bool ipv6 = fd >= 0;
+  if (!ipv6) fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+
+  int on = 1;
+  int off = 0;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  int bound;
+  if (ipv6) {
+    ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_any;
+    address.sin6_port = htons(port);
+    bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  } else {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+  bool listening = bound == 0 && ::listen(fd, 1) == 0;
+  ::close(fd);
+  return listening;
+}
+
+enum class Confirmation { Yes, No, InputEnded };
+
+Confirmation askToContinue(std::FILE* in) {
+  for (;;) {
+    Answer answer = readAnswer(in, "Möchtest du fortfahren? (j/n): ");
+    if (answer.kind == AnswerKind::EndOfInput) return Confirmation::InputEnded;
+    std::string reply = lowerCase(answer.text);
+    std::string_view trimmed = trimWhiteSpace(reply);
+    if (answer.kind == AnswerKind::Line && trimmed == "j") return Confirmation::Yes;
+    if (answer.kind == AnswerKind::Line && trimmed == "n") return Confirmation::No;
+    sayLine("Ungültige Eingabe. Bitte gib 'j' oder 'n' ein.");
+  }
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parsePortNumber(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  // Accumulate towards the negative end, which has room for the minimum.
+  std::int64_t value = 0;
+  constexpr std::int64_t minimum = std::numeric_limits<std::int64_t>::min();
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    int digit = c - '0';
+    if (value < (minimum + digit) / 10) return std::nullopt;
+    value = value * 10 - digit;
+  }
+  if (negative) return value;
+  if (value == minimum) return std::nullopt;
+  return -value;
+}
+
+bool isPortAvailable(std::int64_t port) {
+  if (port < 0 || port > largestPort) return false;
+  return canListen(static_cast<std::uint16_t>(port));
+}
+
+std::optional<std::int64_t> getPort(std::FILE* in, std::int64_t defaultPort, std::string_view serviceName) {
+  const std::string prompt = "Gib den Port für " + std::string(serviceName) +
+                             " ein (Drücke Enter für den Standardwert " + std::to_string(defaultPort) + "): ";
+  for (;;) {
+    Answer answer = readAnswer(in, prompt);
+    // The end of input answers like an empty line: the default.
+    if (answer.kind == AnswerKind::EndOfInput) return defaultPort;
+    std::string_view portInput = trimWhiteSpace(answer.text);
+    if (answer.kind == AnswerKind::Line && portInput.empty()) return defaultPort;
+
+    std::optional<std::int64_t> parsedPort;
+    if (answer.kind == AnswerKind::Line) parsedPort = parsePortNumber(portInput);
+    // Only 1 to 65535 name a TCP port a project can use.
+    if (!parsedPort || *parsedPort < 1 || *parsedPort > largestPort) {
+      sayLine("Ungültiger Port. Bitte gib eine gültige Portnummer ein.");
+      continue;
+    }
+    if (isPortAvailable(*parsedPort)) return parsedPort;
+
+    sayLine("Port " + std::to_string(*parsedPort) + " ist bereits belegt.");
+    switch (askToContinue(in)) {
+      case Confirmation::Yes:
+        return parsedPort;
+      case Confirmation::No:
+        continue;
+      case Confirmation::InputEnded:
+        return std::nullopt;
+    }
+  }
+}

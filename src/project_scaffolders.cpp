@@ -1,0 +1,23 @@
+#include "project_scaffolders.h"
+
+#include <string>
+
+#include "console.h"
+
+int runCommands(const std::vector<Command>& commands) {
+  int failed = 0;
+  for (const Command& command : commands) {
+    if (!execCommand(command)) ++failed;
+  }
+  return failed;
+}
+
+Outcome finishWebProject(int failedCommands, std::string_view successLine) {
+  if (failedCommands == 0) {
+    sayLine(successLine);
+    return {};
+  }
+  sayLine("Das Projekt wurde mit Fehlern erstellt: " + std::to_string(failedCommands) +
+          (failedCommands == 1 ? " Befehl ist fehlgeschlagen." : " Befehle sind fehlgeschlagen."));
+  return Outcome{1, std::nullopt};
+}

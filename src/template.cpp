@@ -1,0 +1,67 @@
+#include "template.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::string_view openMark = "{{";
+constexpr std::string_view closeMark = "}}";
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool isFieldName(std::string_view name) {
+  if (name.empty()) return false;
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (!letter(name.front())) return false;
+  return std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+}
+
+Error templateError(std::string_view name, int line, std::string_view what) {
+  return Error{"template: " + std::string(name) + ":" + std::to_string(line) + ": " + std::string(what)};
+}
+
+}  // namespace
+
+std::variant<ParsedTemplate, Error> parseTemplate(std::string_view name, std::string_view text) {
+  ParsedTemplate parsed{std::string(name), {}};
+  int line = 1;
+  while (!text.empty()) {
+    std::size_t open = text.find(openMark);
+    std::string_view literal = text.substr(0, open);
+    if (!literal.empty()) parsed.pieces.push_back({false, std::string(literal), line});
+    line += static_cast<int>(std::count(literal.begin(), literal.end(), '\n'));
+    if (open == std::string_view::npos) break;
+
+    text.remove_prefix(open + openMark.size());
+    std::size_t close = text.find(closeMark);
+    if (close == std::string_view::npos) return templateError(name, line, "unclosed placeholder");
+    std::string_view action = trimBlanks(text.substr(0, close));
+    if (action.empty() || action.front() != '.' || !isFieldName(action.substr(1))) {
+      return templateError(name, line, "not a field placeholder: {{" + std::string(text.substr(0, close)) + "}}");
+    }
+    parsed.pieces.push_back({true, std::string(action.substr(1)), line});
+    line += static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(close), '\n'));
+    text.remove_prefix(close + closeMark.size());
+  }
+  return parsed;
+}
+
+std::variant<std::string, Error> renderTemplate(const ParsedTemplate& parsed, const TemplateFields& fields) {
+  std::string out;
+  for (const TemplatePiece& piece : parsed.pieces) {
+    if (!piece.isField) {
+      out += piece.text;
+      continue;
+    }
+    auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& entry) { return entry.first == piece.text; });
+    if (field == fields.end()) {
+      return templateError(parsed.name, piece.line, "the data has no field " + piece.text);
+    }
+    out += field->second;
+  }
+  return out;
+}

@@ -1,0 +1,42 @@
+#include "template.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string render(std::string_view text, const TemplateFields& fields) {
+  auto parsed = parseTemplate("", text);
+  if (auto* error = std::get_if<Error>(&parsed)) return "parse error: " + error->text;
+  auto rendered = renderTemplate(std::get<ParsedTemplate>(parsed), fields);
+  if (auto* error = std::get_if<Error>(&rendered)) return "render error: " + error->text;
+  return std::get<std::string>(rendered);
+}
+
+const TemplateFields fields = {{"DirName", "shop"}, {"BackendPort", "8800"}, {"Empty", ""}};
+
+}  // namespace
+
+TEST(Template, ReplacesFieldsAndCopiesEveryOtherByte) {
+  EXPECT_EQ(render("Kill{{.BackendPort}}", fields), "Kill8800");
+  EXPECT_EQ(render("{{.Empty}}_container", fields), "_container");
+  EXPECT_EQ(render("{{ .DirName }}", fields), "shop");
+  const std::string literal =
+      "%%a ${workspaceFolder} ${input:terminate} $(node -v) \\$uri `Host(x)` \"q\" 'q' {x} { {. } }} %d %s";
+  EXPECT_EQ(render(literal, fields), literal);
+  EXPECT_EQ(render("", fields), "");
+}
+
+TEST(Template, UnclosedOrForeignPlaceholdersAreParseErrors) {
+  EXPECT_EQ(render("a\nb {{.DirName", fields), "parse error: template: :2: unclosed placeholder");
+  EXPECT_TRUE(render("{{range .X}}", fields).starts_with("parse error: template: :1: not a field placeholder"));
+  EXPECT_TRUE(render("{{}}", fields).starts_with("parse error:"));
+  EXPECT_TRUE(render("{{.1x}}", fields).starts_with("parse error:"));
+}
+
+TEST(Template, FieldMissingFromTheRecordIsARenderingErrorNamingIt) {
+  auto parsed = parseTemplate("template", "x\n{{.FrontendPort}}");
+  ASSERT_TRUE(std::holds_alternative<ParsedTemplate>(parsed));
+  auto rendered = renderTemplate(std::get<ParsedTemplate>(parsed), fields);
+  ASSERT_TRUE(std::holds_alternative<Error>(rendered));
+  EXPECT_EQ(std::get<Error>(rendered).text, "template: template:2: the data has no field FrontendPort");
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Lower-cases for comparing an answer with ASCII words: ASCII letters, and the
+// two non-ASCII letters whose lower case is ASCII (U+0130 to "i", U+212A to
+// "k"). Other bytes stay; no other character can lower-case into an ASCII word.
+std::string lowerCase(std::string_view text);
+
+// Strips leading and trailing characters with the Unicode White_Space property.
+std::string_view trimWhiteSpace(std::string_view text);
+
+// True when the whole name matches ^[a-z0-9-]+$.
+bool isValidProjectName(std::string_view projectName);
+
+// Lower-cases, turns runs of other characters into "-", collapses runs of "-"
+// and strips "-" at both ends.
+std::string sanitizeDirName(std::string_view dirName);

@@ -1,0 +1,166 @@
+// The dialogue and the React Native kind, run as the real binary.
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+using namespace e2e;
+
+namespace {
+
+class Dialogue : public ::testing::Test {
+ protected:
+  void SetUp() override { scratch = makeScratch(); }
+  void TearDown() override { removeScratch(scratch); }
+  RunResult run(const std::string& input, const RunOptions& options = {}) { return runGeruest(scratch, input, options); }
+  Scratch scratch;
+};
+
+const std::string reactNativeLine =
+    "npx @react-native-community/cli@latest init MyReactNativeApp --template @react-native-community/template@latest";
+const std::string reactNativeStart = "Initialisiere ein neues React Native Projekt...\n";
+const std::string inputEnded = "\nDie Eingabe ist zu Ende. Es wurde nichts erstellt.\n";
+
+TEST_F(Dialogue, ReactNativeRunsItsToolOnceWithTheFixedCommandLine) {
+  RunResult result = run("c\nshop\n");
+  EXPECT_EQ(result.out, menu + namePrompt + reactNativeStart + "standin: " + reactNativeLine + "\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(recordedCommands(scratch), std::vector<std::string>{reactNativeLine});
+}
+
+TEST_F(Dialogue, ReactNativeCommandIgnoresTheProjectName) {
+  run("c\nanother-name\n");
+  EXPECT_EQ(recordedCommands(scratch), std::vector<std::string>{reactNativeLine});
+}
+
+TEST_F(Dialogue, MenuAcceptsCaseAndSurroundingWhiteSpaceAndRejectsTheRest) {
+  struct Case {
+    std::string answer;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"C", true},
+      {"  c\t", true},
+      {"c\r", true},                 // a CRLF line end
+      {"\xC2\xA0" "c\xE3\x80\x80", true},  // NBSP before, ideographic space after
+      {"\xE2\x80\xA8" "c", true},    // line separator
+      {"ab", false},
+      {"1", false},
+      {"", false},
+      {"c c", false},
+      {"\xE2\x80\x8B" "c", false},   // zero-width space is no white space
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("answer: " + c.answer);
+    RunResult result = runGeruest(scratch, c.answer + "\nc\nname\n");
+    std::string rejected = c.accepted ? "" : menu + "Ungültige Eingabe. Bitte wähle eine gültige Option.\n" ;
+    // Accepted answers go straight to the name; rejected ones show the whole menu again.
+    std::string expectedStart = c.accepted ? menu + namePrompt : menu + "Ungültige Eingabe. Bitte wähle eine gültige Option.\n" + menu + namePrompt;
+    EXPECT_EQ(result.out.substr(0, expectedStart.size()), expectedStart);
+    writeFile(scratch.log, "");
+  }
+}
+
+TEST_F(Dialogue, ProjectNameIsValidatedAsTypedAndRepeatedAlone) {
+  const std::string invalid = "Ungültiger Projektname. Bitte gib einen gültigen Namen ein.\n";
+  for (const std::string name : {"My-App", "my app", "my_app", "m\xC3\xA4rchen", "", " shop", "shop ", "---"}) {
+    SCOPED_TRACE("name: " + name);
+    RunResult result = run("c\n" + name + "\nshop\n");
+    EXPECT_EQ(result.out, menu + namePrompt + invalid + namePrompt + reactNativeStart + "standin: " + reactNativeLine + "\n");
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+}
+
+TEST_F(Dialogue, FrameworkIsAskedForTheWebKindsOnly) {
+  const std::string invalid = "Ungültige Serverwahl. Bitte wähle 'express' oder 'fastify'.\n";
+  RunResult result = run("a\nshop\nkoa\nExpress\n\n");
+  EXPECT_EQ(result.out.substr(0, (menu + namePrompt + serverPrompt + invalid + serverPrompt + portPrompt("Backend", 8800)).size()),
+            menu + namePrompt + serverPrompt + invalid + serverPrompt + portPrompt("Backend", 8800));
+}
+
+TEST_F(Dialogue, MediumKindAsksThreePortsInOrder) {
+  RunResult result = run("b\nshop\nfastify\n\n\n\n");
+  std::string dialogue = menu + namePrompt + serverPrompt + portPrompt("Backend", 8800) + portPrompt("nginx", 80) +
+                         portPrompt("Frontend", 3000);
+  EXPECT_EQ(result.out.substr(0, dialogue.size()), dialogue);
+}
+
+TEST_F(Dialogue, EndOfInputBeforeTheDialogueIsCompleteEndsWithStatusOneAndRunsNothing) {
+  // At every prompt that needs an answer; the port prompts take their default instead.
+  for (const std::string input : {"", "x\n", "c\n", "c\nBad\n", "a\nshop\n", "a\nshop\nkoa\n"}) {
+    SCOPED_TRACE("input: " + input);
+    RunResult result = run(input);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(result.out.ends_with(inputEnded)) << result.out;
+    EXPECT_TRUE(recordedCommands(scratch).empty());
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.work));
+  }
+}
+
+TEST_F(Dialogue, EndOfInputAtAPortPromptTakesTheDefaults) {
+  RunResult result = run("b\nshop\nexpress\n");
+  std::string dialogue = menu + namePrompt + serverPrompt + portPrompt("Backend", 8800) + portPrompt("nginx", 80) +
+                         portPrompt("Frontend", 3000);
+  EXPECT_EQ(result.out.substr(0, dialogue.size()), dialogue);
+  EXPECT_EQ(result.out.find("Die Eingabe ist zu Ende"), std::string::npos);
+}
+
+TEST_F(Dialogue, LineLongerThanTheBoundIsRejectedWholeAtEveryPrompt) {
+  const std::string longAnswer(65537, 'c');
+  RunResult menuResult = run(longAnswer + "\nc\nshop\n");
+  const std::string rejectedMenu = menu + "Ungültige Eingabe. Bitte wähle eine gültige Option.\n" + menu + namePrompt;
+  EXPECT_EQ(menuResult.out.substr(0, rejectedMenu.size()), rejectedMenu);
+  EXPECT_EQ(menuResult.exitStatus, 0);
+
+  // A name of exactly the bound is still a name; one byte more is not, and its tail is no answer.
+  writeFile(scratch.log, "");
+  RunResult nameResult = run("c\n" + std::string(65537, 'a') + "\n" + std::string(65536, 'a') + "\n");
+  EXPECT_EQ(nameResult.out, menu + namePrompt + "Ungültiger Projektname. Bitte gib einen gültigen Namen ein.\n" +
+                                namePrompt + reactNativeStart + "standin: " + reactNativeLine + "\n");
+}
+
+TEST_F(Dialogue, ReactNativeFailureIsReportedAndEndsWithStatusOne) {
+  RunOptions options;
+  options.env = {"STANDIN_FAIL_MATCH=npx*", "STANDIN_FAIL_STATUS=7"};
+  RunResult result = run("c\nshop\n", options);
+  EXPECT_EQ(result.out, menu + namePrompt + reactNativeStart + "standin: " + reactNativeLine + "\n" +
+                            "Fehler beim Ausführen des Befehls npx: exit status 7\n");
+  EXPECT_EQ(result.exitStatus, 1);
+}
+
+TEST_F(Dialogue, FailureTextsOfTheCommandRunner) {
+  struct Case {
+    std::string what;
+    RunOptions options;
+    std::string failure;
+  };
+  RunOptions missing;
+  missing.path = "/nonexistent";  // the machine's own npx must not be found
+  RunOptions killed;
+  killed.env = {"STANDIN_KILL_MATCH=npx*"};
+  // A relative PATH entry (here the empty one, the working directory) is never searched.
+  RunOptions relative;
+  relative.path = ":.:bin:/nonexistent";
+  const Case cases[] = {
+      {"missing", missing, "exec: \"npx\": executable file not found in $PATH"},
+      {"killed", killed, "signal: killed"},
+      {"relative", relative, "exec: \"npx\": executable file not found in $PATH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(scratch.log, "");
+    // A runnable npx in the working directory, found only through relative entries.
+    std::filesystem::create_directories(scratch.work / "bin");
+    std::filesystem::copy_file(scratch.bin / "npx", scratch.work / "npx", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(scratch.bin / "npx", scratch.work / "bin" / "npx", std::filesystem::copy_options::overwrite_existing);
+    RunResult result = run("c\nshop\n", c.options);
+    EXPECT_TRUE(result.out.ends_with("Fehler beim Ausführen des Befehls npx: " + c.failure + "\n")) << result.out;
+    EXPECT_EQ(result.exitStatus, 1);
+    if (c.what != "killed") {
+      EXPECT_TRUE(recordedCommands(scratch).empty());
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include "harness.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+const std::string menu =
+    "Hauptmenü:\n"
+    "a) Initialisiere ein kleines Webprojekt ohne nginx (Backend mit Webserver für statische Inhalte)\n"
+    "b) Initialisiere ein mittleres Projekt mit React Frontend als PWA und nginx als Proxy\n"
+    "c) Initialisiere ein neues React Native Projekt\n"
+    "Wähle eine Option (a/b/c): ";
+const std::string namePrompt =
+    "Gib den Namen des Projektes ein (nur Kleinbuchstaben, Zahlen und Bindestriche erlaubt): ";
+const std::string serverPrompt = "Wähle den Server für das Backend (express/fastify): ";
+const std::string continuePrompt = "Möchtest du fortfahren? (j/n): ";
+
+std::string portPrompt(const std::string& service, long defaultPort) {
+  return "Gib den Port für " + service + " ein (Drücke Enter für den Standardwert " + std::to_string(defaultPort) + "): ";
+}
+
+Scratch makeScratch() {
+  std::string pattern = (fs::temp_directory_path() / "geruest-e2e-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  Scratch scratch;
+  scratch.root = pattern;
+  scratch.work = scratch.root / "work";
+  scratch.bin = scratch.root / "bin";
+  scratch.log = scratch.root / "commands.log";
+  fs::create_directories(scratch.work);
+  fs::create_directories(scratch.bin);
+  for (const char* name : {"npm", "npx", "rm"}) {
+    fs::copy_file(GERUEST_STANDIN, scratch.bin / name);
+    fs::permissions(scratch.bin / name, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
+  }
+  writeFile(scratch.log, "");
+  return scratch;
+}
+
+void removeScratch(const Scratch& scratch) {
+  std::error_code ignored;
+  // Tests may take permissions away; give them back so everything goes.
+  for (auto it = fs::recursive_directory_iterator(scratch.root, fs::directory_options::skip_permission_denied, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(scratch.root, ignored);
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+  out << content;
+}
+
+RunResult runGeruest(const Scratch& scratch, const std::string& input, const RunOptions& options) {
+  fs::path inputFile = scratch.root / "stdin";
+  fs::path outFile = scratch.root / "stdout";
+  fs::path errFile = scratch.root / "stderr";
+  writeFile(inputFile, input);
+
+  std::string binary = options.binary.empty() ? GERUEST_BINARY : options.binary;
+  std::vector<std::string> args = {"/usr/bin/timeout", "-s", "KILL", "60", binary};
+  std::vector<std::string> env = {
+      "PATH=" + (options.path.empty() ? scratch.bin.string() + ":/usr/bin:/bin" : options.path),
+      "HOME=" + scratch.root.string(),
+      "LANG=C.UTF-8",
+      "STANDIN_LOG=" + scratch.log.string(),
+      "STANDIN_WORK=" + scratch.work.string(),
+  };
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
+  if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+  env.insert(env.end(), options.env.begin(), options.env.end());
+
+  std::vector<char*> argv, envp;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, inputFile.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, scratch.work.c_str());
+  pid_t pid = -1;
+  int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) throw std::runtime_error("cannot start geruest");
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  RunResult result;
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = readFile(outFile);
+  result.err = readFile(errFile);
+  return result;
+}
+
+std::vector<std::string> recordedCommands(const Scratch& scratch) {
+  std::vector<std::string> lines;
+  std::istringstream in(readFile(scratch.log));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+HeldPort::HeldPort() {
+  fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+  int off = 0;
+  ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_any;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0) {
+    throw std::runtime_error("cannot hold a port");
+  }
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  port = ntohs(address.sin6_port);
+}
+
+HeldPort::~HeldPort() { ::close(fd); }
+
+}  // namespace e2e
