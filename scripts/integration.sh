@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Runs the integration suite: the built geruest with the real npm, npx and rm
+# in fresh temporary directories, one case per project kind and framework,
+# each checking that the generated project really builds, starts and serves.
+#
+# Needs the npm registry. When it does not answer, every case is reported as
+# skipped. Missing programs (nginx, chromium, docker-compose, the build
+# tools) are installed with apt-get when running as root.
+#
+# Environment (all optional):
+#   GERUEST_IT_CONCURRENCY  cases run at once (default: 2 on up to 4 cores, else 3)
+#   GERUEST_IT_TMP          where the cases' directories go (default: the system's temp dir)
+#   GERUEST_IT_CLEAN=always remove a failed case's directory too (kept by default)
+#   GERUEST_IT_ONLY         a glob over the case files, e.g. 'c_*' or 'a_*'
+set -euo pipefail
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+suite="$repo/tests/integration"
+
+say() { printf 'integration: %s\n' "$*"; }
+
+# --- programs -------------------------------------------------------------
+missing=()
+need() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
+need node nodejs
+need npm npm
+need nginx nginx
+need chromium chromium
+need docker-compose docker-compose
+need cmake cmake
+need ninja ninja-build
+need g++ g++
+[ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
+    say "error: missing programs; install them with: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  nginx_was_running=$(pgrep -x nginx >/dev/null && echo yes || echo no)
+  say "installing ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  # Debian starts the nginx service on install where it can; the suite runs
+  # its own nginx and leaves no server behind.
+  if [ "$nginx_was_running" = no ] && [ -s /run/nginx.pid ]; then
+    kill "$(cat /run/nginx.pid)" 2>/dev/null || true
+  fi
+fi
+
+# --- the tool -------------------------------------------------------------
+cmake -S "$repo" -B "$repo/build" -G Ninja >/dev/null
+ninja -C "$repo/build" geruest >/dev/null
+say "testing $repo/build/geruest"
+
+# --- processes: whatever a test process leaves behind is killed on exit ----
+group_dir=$(mktemp -d "${TMPDIR:-/tmp}/geruest-it-groups.XXXXXX")
+runner_pid=
+cleanup() {
+  local f i
+  # the test runner (its own process group) first: its test processes stop
+  # their children on SIGTERM
+  if [ -n "$runner_pid" ] && kill -0 -- "-$runner_pid" 2>/dev/null; then
+    kill -TERM -- "-$runner_pid" 2>/dev/null || true
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+      kill -0 -- "-$runner_pid" 2>/dev/null || break
+      sleep 0.5
+    done
+    kill -KILL -- "-$runner_pid" 2>/dev/null || true
+  fi
+  for f in "$group_dir"/*; do
+    [ -e "$f" ] || continue
+    kill -KILL -- "-$(basename "$f")" 2>/dev/null || true
+  done
+  rm -rf "$group_dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# --- the registry ---------------------------------------------------------
+registry_ok=no
+for attempt in 1 2; do
+  if timeout 40 npm ping --fetch-retries=0 --fetch-timeout=30000 >/dev/null 2>&1; then
+    registry_ok=yes
+    break
+  fi
+  [ "$attempt" = 1 ] && sleep 5
+done
+
+export GERUEST_IT_GROUP_DIR="$group_dir"
+export GERUEST_BIN="$repo/build/geruest"
+if [ "$registry_ok" = yes ]; then
+  unset GERUEST_IT_SKIP
+  (cd "$suite" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+else
+  export GERUEST_IT_SKIP="the npm registry does not answer"
+  say "the npm registry does not answer (npm ping failed twice): every case is skipped"
+fi
+
+# --- the cases ------------------------------------------------------------
+cores=$(nproc 2>/dev/null || echo 2)
+concurrency=${GERUEST_IT_CONCURRENCY:-$([ "$cores" -le 4 ] && echo 2 || echo 3)}
+shopt -s nullglob
+files=("$suite"/${GERUEST_IT_ONLY:-*}.test.mjs)
+[ ${#files[@]} -gt 0 ] || { say "error: no case matches ${GERUEST_IT_ONLY:-*}" >&2; exit 1; }
+
+cd "$suite"
+status=0
+# In a session of its own, so that clean-up can stop it with all its test
+# processes; waited for in the background so that a signal reaches the traps.
+setsid node --test --test-concurrency="$concurrency" "${files[@]}" &
+runner_pid=$!
+wait "$runner_pid" || status=$?
+runner_pid=
+exit "$status"

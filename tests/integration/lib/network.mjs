@@ -1,0 +1,72 @@
+// Ports and HTTP for the suite, all on this machine's loopback.
+
+import http from 'node:http';
+import net from 'node:net';
+
+function canListen(port, host) {
+  return new Promise((resolve) => {
+    const server = net.createServer();
+    server.once('error', () => resolve(false));
+    server.listen({ port, host, exclusive: true }, () => server.close(() => resolve(true)));
+  });
+}
+
+// A port that nothing listens on, on every interface (the tool's probe and
+// the generated servers listen on the wildcard address). Each case takes its
+// ports from a block of its own, below the kernel's range for outgoing
+// connections, so that parallel cases and npm's own connections never pick
+// the same port.
+const taken = new Set();
+export async function freePort(block) {
+  const first = 20000 + (block % 12) * 1000;
+  for (let attempt = 0; attempt < 200; attempt++) {
+    const port = first + Math.floor(Math.random() * 1000);
+    if (taken.has(port)) continue;
+    if ((await canListen(port, '::')) && (await canListen(port, '0.0.0.0'))) {
+      taken.add(port);
+      return port;
+    }
+  }
+  throw new Error(`no free port in ${first}-${first + 999}`);
+}
+
+// Resolves when nothing listens on the port any more.
+export async function waitUntilFree(port, timeoutMs = 10_000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (await canListen(port, '::')) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`port ${port} is still in use after ${timeoutMs / 1000} s`);
+}
+
+function getOnce(url, timeoutMs) {
+  return new Promise((resolve, reject) => {
+    const request = http.get(url, { timeout: timeoutMs, headers: { connection: 'close' } }, (response) => {
+      const chunks = [];
+      response.on('data', (c) => chunks.push(c));
+      response.on('end', () =>
+        resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks).toString() }),
+      );
+      response.on('error', reject);
+    });
+    request.on('timeout', () => request.destroy(new Error(`GET ${url} timed out`)));
+    request.on('error', reject);
+  });
+}
+
+// GET with retries while the server is not (yet) accepting connections.
+// Any HTTP answer, also an error status, is returned as it is.
+export async function httpGet(url, { timeoutMs = 15_000 } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  let lastError;
+  while (Date.now() < deadline) {
+    try {
+      return await getOnce(url, Math.max(1000, deadline - Date.now()));
+    } catch (err) {
+      lastError = err;
+      await new Promise((r) => setTimeout(r, 200));
+    }
+  }
+  throw new Error(`GET ${url} got no answer within ${timeoutMs / 1000} s: ${lastError && lastError.message}`);
+}

@@ -1,0 +1,83 @@
+// A case's project: a fresh directory, the tool run in it with the dialogue
+// answered on standard input, and readers for what it generated.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { simpleCommands, commandWords } from './dockerfile.mjs';
+import { childEnv, run } from './processes.mjs';
+
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+
+export const geruestBinary = process.env.GERUEST_BIN || path.join(repoRoot, 'build', 'geruest');
+
+// Why a case does not run, or '' when it does: integration.sh sets this when
+// the npm registry does not answer.
+export const skipReason = process.env.GERUEST_IT_SKIP || '';
+
+// A fresh directory for one case, readable by everyone: nginx's workers run
+// as another user and serve files from below it. Removed when the case
+// passed; kept for a look when it failed, unless GERUEST_IT_CLEAN=always.
+export function makeCaseDir(name) {
+  const base = process.env.GERUEST_IT_TMP || os.tmpdir();
+  const dir = fs.mkdtempSync(path.join(base, `geruest-it-${name}-`));
+  fs.chmodSync(dir, 0o755);
+  return dir;
+}
+
+export function removeCaseDir(dir, passed) {
+  if (passed || process.env.GERUEST_IT_CLEAN === 'always') fs.rmSync(dir, { recursive: true, force: true });
+}
+
+// Runs the tool in projectDir with one answer per line.
+export async function runGeruest(projectDir, answers, logFile) {
+  fs.mkdirSync(projectDir, { recursive: true });
+  return run(geruestBinary, [], {
+    cwd: projectDir,
+    input: answers.map((a) => `${a}\n`).join(''),
+    env: childEnv(),
+    logFile,
+    timeoutMs: 30 * 60_000,
+  });
+}
+
+export function readJson(file) {
+  return JSON.parse(fs.readFileSync(file, 'utf8'));
+}
+
+// The task of that label from .vscode/tasks.json with its command, its
+// working directory (editor variables resolved) and its endsPattern.
+export function readTask(projectDir, label) {
+  const tasks = readJson(path.join(projectDir, '.vscode', 'tasks.json'));
+  const task = (tasks.tasks || []).find((t) => t.label === label);
+  assert.ok(task, `.vscode/tasks.json has no task "${label}"`);
+  assert.equal(typeof task.command, 'string', `task "${label}" has no command`);
+  const resolve = (s) => s.replaceAll('${workspaceFolder}', projectDir);
+  const cwd = resolve(task.options?.cwd ?? '${workspaceFolder}');
+  const endsPattern = task.problemMatcher?.background?.endsPattern;
+  return { task, command: resolve(task.command), cwd, endsPattern };
+}
+
+// The node command inside a CMD, also when it stands in a shell command
+// string beside other programs (sh -c "nginx ... & node app.js").
+export function nodeCommandOf(cmdArgs) {
+  const found = [];
+  const visit = (words) => {
+    if ((words[0] === 'sh' || words[0] === '/bin/sh') && words[1] === '-c' && words.length >= 3) {
+      for (const inner of simpleCommands(words[2])) visit(inner);
+    } else if (words[0] === 'node' || words[0] === '/usr/bin/node' || words[0] === '/usr/local/bin/node') {
+      found.push(words.slice(1));
+    }
+  };
+  visit(commandWords(cmdArgs));
+  assert.equal(found.length, 1, `the start command should run node exactly once: CMD ${cmdArgs}`);
+  return found[0];
+}
+
+// Lists what stands in dir, for an assertion message.
+export function listing(dir) {
+  return fs.readdirSync(dir).sort().join(', ');
+}
