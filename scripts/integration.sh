@@ -12,6 +12,7 @@
 #   GERUEST_IT_TMP          where the cases' directories go (default: the system's temp dir)
 #   GERUEST_IT_CLEAN=always remove a failed case's directory too (kept by default)
 #   GERUEST_IT_ONLY         a glob over the case files, e.g. 'c_*' or 'a_*'
+#   GERUEST_BIN             test this binary instead of building build/geruest
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 suite="$repo/tests/integration"
@@ -48,9 +49,12 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # --- the tool -------------------------------------------------------------
-cmake -S "$repo" -B "$repo/build" -G Ninja >/dev/null
-ninja -C "$repo/build" geruest >/dev/null
-say "testing $repo/build/geruest"
+if [ -z "${GERUEST_BIN:-}" ]; then
+  cmake -S "$repo" -B "$repo/build" -G Ninja >/dev/null
+  ninja -C "$repo/build" geruest >/dev/null
+  export GERUEST_BIN="$repo/build/geruest"
+fi
+say "testing $GERUEST_BIN"
 
 # --- processes: whatever a test process leaves behind is killed on exit ----
 group_dir=$(mktemp -d "${TMPDIR:-/tmp}/geruest-it-groups.XXXXXX")
@@ -88,7 +92,7 @@ for attempt in 1 2; do
 done
 
 export GERUEST_IT_GROUP_DIR="$group_dir"
-export GERUEST_BIN="$repo/build/geruest"
+
 if [ "$registry_ok" = yes ]; then
   unset GERUEST_IT_SKIP
   (cd "$suite" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)

@@ -1,0 +1,110 @@
+// Checks shared by the two web kinds (small and medium project).
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { assertNoNodeModulesAbove, layoutFinalStage } from './image.mjs';
+import { httpGet, waitUntilFree } from './network.mjs';
+import { childEnv, run, runOk, start, tail } from './processes.mjs';
+import { listing, nodeCommandOf, readTask, runGeruest } from './project.mjs';
+
+// The tool run: exit 0, the success line, no stray package.json in the root.
+export async function checkToolRun(ctx, answers, successLine) {
+  const result = await runGeruest(ctx.project, answers, ctx.log);
+  assert.equal(result.code, 0, `geruest exited ${result.code ?? result.signal}:\n${tail(result.output)}`);
+  assert.ok(
+    result.stdout.split('\n').includes(successLine),
+    `no line "${successLine}" in the tool's output:\n${tail(result.stdout)}`,
+  );
+  assert.ok(!fs.existsSync(path.join(ctx.project, 'package.json')), 'a stray package.json stands in the project root');
+  assert.ok(fs.existsSync(path.join(ctx.project, 'backend', 'package.json')), `no backend/package.json; backend holds: ${listing(path.join(ctx.project, 'backend'))}`);
+  for (const file of ['Dockerfile', 'docker-compose.yml', '.vscode/tasks.json', '.vscode/launch.json', '.gitignore', '.dockerignore']) {
+    assert.ok(fs.existsSync(path.join(ctx.project, file)), `no ${file}`);
+  }
+  return result;
+}
+
+export async function checkBackendCompiles(ctx) {
+  const backend = path.join(ctx.project, 'backend');
+  await runOk('npx', ['tsc'], { cwd: backend, logFile: ctx.log, timeoutMs: 5 * 60_000 });
+  assert.ok(fs.existsSync(path.join(backend, 'dist', 'index.js')), 'npx tsc wrote no backend/dist/index.js');
+}
+
+// The environment of a backend: none of ours leaks into its choice of port,
+// nor a package path into its module lookup.
+function backendEnv(extra = {}) {
+  return childEnv({ NODE_ENV: undefined, PORT: undefined, NODE_PATH: undefined, ...extra });
+}
+
+// Starts the "Start Backend" task as the editor does: its command in a shell,
+// in its cwd, ready when a line matches its own endsPattern. Runs probe(),
+// then stops the task and waits until its port is free again.
+export async function withStartBackendTask(ctx, port, probe) {
+  const { command, cwd, endsPattern } = readTask(ctx.project, 'Start Backend');
+  assert.equal(typeof endsPattern, 'string', 'the "Start Backend" task has no problemMatcher.background.endsPattern');
+  const proc = start('/bin/sh', ['-c', command], { cwd, env: backendEnv(), logFile: ctx.log });
+  try {
+    await proc.waitForLine(new RegExp(endsPattern), 90_000);
+    await probe();
+  } finally {
+    await proc.stop();
+    await waitUntilFree(port);
+  }
+}
+
+// Lays out the image's final stage under <case>/image and returns the
+// layout with the node command of its start command.
+export function layoutImage(ctx) {
+  const dockerfile = fs.readFileSync(path.join(ctx.project, 'Dockerfile'), 'utf8');
+  const rootDir = path.join(ctx.dir, 'image');
+  fs.rmSync(rootDir, { recursive: true, force: true });
+  fs.mkdirSync(rootDir, { recursive: true });
+  assertNoNodeModulesAbove(rootDir);
+  const layout = layoutFinalStage(dockerfile, ctx.project, rootDir);
+  assert.ok(layout.stage.cmd, 'the final stage has no CMD');
+  return { ...layout, nodeArgs: nodeCommandOf(layout.stage.cmd) };
+}
+
+// Starts the start command's node part in the layout, with the environment
+// the image gives it (plus extra), and resolves once it answers on port.
+export async function startImageBackend(ctx, layout, port, extra = {}) {
+  const env = backendEnv({ ...layout.stage.env, ...extra });
+  const proc = start('node', layout.nodeArgs, { cwd: layout.workdir, env, logFile: ctx.log });
+  ctx.onEnd(() => proc.stop());
+  const ready = httpGet(`http://127.0.0.1:${port}/`, { timeoutMs: 30_000 }).then(
+    () => 'ready',
+    (err) => `got no answer (${err.message})`,
+  );
+  const died = proc.exited.then(({ code, signal }) => `died (${code ?? signal})`);
+  const outcome = await Promise.race([ready, died]);
+  assert.equal(outcome, 'ready', `node ${layout.nodeArgs.join(' ')} in the image layout ${outcome}:\n${tail(proc.output())}`);
+  return proc;
+}
+
+export async function stopAndFree(proc, port) {
+  await proc.stop();
+  await waitUntilFree(port);
+}
+
+// The compose file: YAML with one service, whose build context and
+// Dockerfile exist relative to the file, whose load balancer targets the
+// port that the image serves on, and which docker-compose accepts.
+export async function checkCompose(ctx, { serviceName, servedPort }) {
+  const { parse } = await import('yaml');
+  const file = path.join(ctx.project, 'docker-compose.yml');
+  const doc = parse(fs.readFileSync(file, 'utf8'));
+  assert.equal(typeof doc, 'object', 'docker-compose.yml is no YAML mapping');
+  assert.deepEqual(Object.keys(doc.services ?? {}), [serviceName], 'the services of docker-compose.yml');
+  const service = doc.services[serviceName];
+  const context = path.resolve(path.dirname(file), service.build?.context ?? '.');
+  assert.ok(fs.statSync(context, { throwIfNoEntry: false })?.isDirectory(), `build context ${service.build?.context} is no directory`);
+  const dockerfile = path.resolve(context, service.build?.dockerfile ?? 'Dockerfile');
+  assert.ok(fs.existsSync(dockerfile), `build dockerfile ${service.build?.dockerfile} does not exist relative to the context`);
+  assert.equal(dockerfile, path.join(ctx.project, 'Dockerfile'), 'the compose file builds another Dockerfile than the generated one');
+  const label = (service.labels ?? []).find((l) => /^traefik\.http\.services\.[^.]+\.loadbalancer\.server\.port=/.test(l));
+  assert.ok(label, 'no load balancer port label');
+  assert.equal(label.split('=')[1], String(servedPort), 'the load balancer port is not the port the image serves on');
+  const { code, output } = await run('docker-compose', ['config', '--quiet'], { cwd: ctx.project, logFile: ctx.log, timeoutMs: 120_000 });
+  assert.equal(code, 0, `docker-compose config rejects the file:\n${tail(output)}`);
+}
