@@ -1,0 +1,4 @@
+// Kind b with express.
+import { mediumCase } from './lib/medium_case.mjs';
+
+mediumCase('express', 2);

@@ -1,0 +1,4 @@
+// Kind b with fastify.
+import { mediumCase } from './lib/medium_case.mjs';
+
+mediumCase('fastify', 3);
