@@ -105,7 +105,13 @@ fi
 cores=$(nproc 2>/dev/null || echo 2)
 concurrency=${GERUEST_IT_CONCURRENCY:-$([ "$cores" -le 4 ] && echo 2 || echo 3)}
 shopt -s nullglob
-files=("$suite"/${GERUEST_IT_ONLY:-*}.test.mjs)
+# the slowest cases first, so that the short ones fill the gaps at the end
+files=()
+for f in "$suite"/b_*.test.mjs "$suite"/c_*.test.mjs "$suite"/*.test.mjs; do
+  case " ${files[*]} " in *" $f "*) continue ;; esac
+  # shellcheck disable=SC2053
+  [[ $(basename "$f") == ${GERUEST_IT_ONLY:-*}.test.mjs ]] && files+=("$f")
+done
 [ ${#files[@]} -gt 0 ] || { say "error: no case matches ${GERUEST_IT_ONLY:-*}" >&2; exit 1; }
 
 cd "$suite"

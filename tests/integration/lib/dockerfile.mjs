@@ -45,8 +45,12 @@ function splitFlags(args) {
   return { flags, words };
 }
 
-// Stages: { name, base, copies: [{ from, sources, destination }], runs: [{ command, workdir }],
-// env, expose, cmd, workdir }. Destinations and run directories are absolute.
+// Stages: { name, base, steps, copies, runs, env, expose, cmd, workdir }.
+// steps holds the WORKDIR, COPY and RUN instructions in order (copies and
+// runs the latter two alone): { keyword, workdir } for WORKDIR,
+// { keyword, from, sources, destination, intoDirectory } for COPY,
+// { keyword, command, workdir } for RUN. Destinations and directories are
+// absolute.
 export function parseStages(text) {
   const stages = [];
   let stage = null;
@@ -54,7 +58,7 @@ export function parseStages(text) {
     if (keyword === 'FROM') {
       const m = args.match(/^(?:--\S+\s+)*(\S+)(?:\s+AS\s+(\S+))?$/i);
       if (!m) throw new Error(`cannot read FROM ${args}`);
-      stage = { base: m[1], name: m[2] || '', copies: [], runs: [], env: {}, expose: [], cmd: null, workdir: '/' };
+      stage = { base: m[1], name: m[2] || '', steps: [], copies: [], runs: [], env: {}, expose: [], cmd: null, workdir: '/' };
       stages.push(stage);
       continue;
     }
@@ -65,22 +69,27 @@ export function parseStages(text) {
     switch (keyword) {
       case 'WORKDIR':
         stage.workdir = path.posix.resolve(stage.workdir, args);
+        stage.steps.push({ keyword, workdir: stage.workdir });
         break;
       case 'COPY':
       case 'ADD': {
         const { flags, words } = splitFlags(args);
         if (words.length < 2) throw new Error(`cannot read ${keyword} ${args}`);
         const destination = words.pop();
-        stage.copies.push({
+        const copy = {
+          keyword: 'COPY',
           from: flags.from ?? null,
           sources: words,
           destination: path.posix.resolve(stage.workdir, destination),
           intoDirectory: destination.endsWith('/') || words.length > 1,
-        });
+        };
+        stage.copies.push(copy);
+        stage.steps.push(copy);
         break;
       }
       case 'RUN':
-        stage.runs.push({ command: args, workdir: stage.workdir });
+        stage.runs.push({ keyword, command: args, workdir: stage.workdir });
+        stage.steps.push(stage.runs[stage.runs.length - 1]);
         break;
       case 'ENV': {
         // both forms: ENV KEY=value ... and ENV KEY value

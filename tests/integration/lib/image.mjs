@@ -1,32 +1,15 @@
 // Lays out a Dockerfile's final stage under a directory standing in for
-// the image's /, without a container engine. What a build stage produced
-// (its npm install, its compiled output) is taken from the project itself,
-// where the case has produced it with the same tools: a path in a build
-// stage is traced back through that stage's COPY from the build context.
+// the image's /, without a container engine. The build stages that it
+// copies from are built first, each in a directory of its own (stages.mjs).
 
 import fs from 'node:fs';
 import path from 'node:path';
 
 import { parseStages } from './dockerfile.mjs';
-
-// The host path behind an absolute path of a build stage.
-function hostPathInStage(stages, stageName, stagePath, contextDir) {
-  const stage = stages.find((s) => s.name === stageName) ?? stages[Number(stageName)];
-  if (!stage) throw new Error(`COPY --from=${stageName}: the Dockerfile has no such stage`);
-  // the last COPY into a path wins, as in the image
-  for (const copy of [...stage.copies].reverse()) {
-    if (copy.from !== null || copy.sources.length !== 1) continue;
-    const dest = copy.destination;
-    if (stagePath === dest || stagePath.startsWith(`${dest}/`)) {
-      const rest = stagePath.slice(dest.length);
-      return path.join(contextDir, copy.sources[0], rest);
-    }
-  }
-  throw new Error(`COPY --from=${stageName} ${stagePath}: nothing in that stage is copied from the build context there`);
-}
+import { buildStage, copyFromContext, dockerignoreFilter } from './stages.mjs';
 
 function copyInto(source, destination, intoDirectory) {
-  if (!fs.existsSync(source)) throw new Error(`the image would copy ${source}, which does not exist`);
+  if (!fs.existsSync(source)) throw new Error(`the image would copy ${source}, which its build stage did not produce`);
   const target = intoDirectory && !fs.statSync(source).isDirectory() ? path.join(destination, path.basename(source)) : destination;
   fs.mkdirSync(path.dirname(target), { recursive: true });
   // a directory's content goes into the target, as COPY does; symbolic
@@ -35,19 +18,26 @@ function copyInto(source, destination, intoDirectory) {
 }
 
 // Returns { stage, stages, rootDir, workdir, copied } with workdir the host
-// path of the stage's working directory under rootDir.
-export function layoutFinalStage(dockerfileText, contextDir, rootDir) {
+// path of the stage's working directory under rootDir. The build stages go
+// to stagesDir.
+export async function layoutFinalStage(dockerfileText, contextDir, rootDir, stagesDir, logFile) {
   const stages = parseStages(dockerfileText);
   const stage = stages[stages.length - 1];
+  const built = new Map();
+  const excluded = dockerignoreFilter(contextDir);
   const copied = [];
   for (const copy of stage.copies) {
+    if (copy.from === null) {
+      for (const source of copy.sources) {
+        copyFromContext(contextDir, source, path.join(rootDir, copy.destination), copy.intoDirectory, excluded);
+        copied.push({ from: null, source, destination: copy.destination });
+      }
+      continue;
+    }
+    if (!built.has(copy.from)) built.set(copy.from, await buildStage(stages, copy.from, contextDir, stagesDir, logFile));
     for (const source of copy.sources) {
-      const hostSource =
-        copy.from === null
-          ? path.join(contextDir, source)
-          : hostPathInStage(stages, copy.from, path.posix.resolve('/', source), contextDir);
-      const destination = path.join(rootDir, copy.destination);
-      copyInto(hostSource, destination, copy.intoDirectory);
+      const hostSource = path.join(built.get(copy.from), path.posix.resolve('/', source));
+      copyInto(hostSource, path.join(rootDir, copy.destination), copy.intoDirectory);
       copied.push({ from: copy.from, source, destination: copy.destination, hostSource });
     }
   }

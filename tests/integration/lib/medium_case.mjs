@@ -39,7 +39,7 @@ export function mediumCase(framework, portBlock) {
     const tool = 'the tool creates the project';
     const compiled = 'npx tsc compiles the backend';
     const built = 'npm run build builds the frontend';
-    const served = 'the image layout serves frontend and API through nginx';
+    const served = 'the image, built and laid out without Docker, serves frontend and API through nginx';
     const frontend = path.join(ctx.project, 'frontend');
 
     await ctx.check(tool, {}, async () => {
@@ -64,9 +64,8 @@ export function mediumCase(framework, portBlock) {
       assert.ok(fs.existsSync(path.join(frontend, 'build', 'index.html')), 'the build wrote no build/index.html');
     });
 
-    let indexHtml = '';
-    await ctx.check(served, { needs: [compiled, built] }, async () => {
-      const layout = layoutImage(ctx);
+    await ctx.check(served, { needs: [tool] }, async () => {
+      const layout = await layoutImage(ctx);
       assert.deepEqual(layout.stage.expose, [nginxPort], 'the image exposes another port than the nginx port');
       const siteFile = await writeSiteFile(layout, ctx.log);
       const site = moveSitePaths(siteFile, layout.rootDir);
@@ -81,7 +80,10 @@ export function mediumCase(framework, portBlock) {
         await waitUntilFree(nginxPort);
       });
       const base = `http://127.0.0.1:${nginxPort}`;
-      indexHtml = fs.readFileSync(path.join(frontend, 'build', 'index.html'), 'utf8');
+      // what the site serves from: the frontend build the image copied
+      const siteRoot = site.match(/^\s*root\s+([^;\s]+)/m)?.[1];
+      assert.ok(siteRoot, 'the site has no root directive');
+      const indexHtml = fs.readFileSync(path.join(siteRoot, 'index.html'), 'utf8');
       for (const route of ['/', '/some/route']) {
         const response = await httpGet(`${base}${route}`);
         assert.equal(response.status, 200, `GET ${route} through nginx answered ${response.status}`);

@@ -50,8 +50,8 @@ export function smallWebCase(framework, portBlock) {
       withStartBackendTask(ctx, backendPort, () => expectSite(`http://127.0.0.1:${backendPort}`, html)),
     );
 
-    await ctx.check('the image layout serves the site', { needs: [compiled] }, async () => {
-      const layout = layoutImage(ctx);
+    await ctx.check('the image, built and laid out without Docker, serves the site', { needs: [tool] }, async () => {
+      const layout = await layoutImage(ctx);
       assert.deepEqual(layout.stage.expose, [backendPort], 'the image exposes another port than the backend port');
       // as the image starts it: the port of the dialogue
       let proc = await startImageBackend(ctx, layout, backendPort);

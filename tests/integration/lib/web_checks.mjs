@@ -53,15 +53,16 @@ export async function withStartBackendTask(ctx, port, probe) {
   }
 }
 
-// Lays out the image's final stage under <case>/image and returns the
-// layout with the node command of its start command.
-export function layoutImage(ctx) {
+// Builds the image's stages under <case>/stages, lays out its final stage
+// under <case>/image and returns the layout with the node command of its
+// start command.
+export async function layoutImage(ctx) {
   const dockerfile = fs.readFileSync(path.join(ctx.project, 'Dockerfile'), 'utf8');
   const rootDir = path.join(ctx.dir, 'image');
   fs.rmSync(rootDir, { recursive: true, force: true });
   fs.mkdirSync(rootDir, { recursive: true });
   assertNoNodeModulesAbove(rootDir);
-  const layout = layoutFinalStage(dockerfile, ctx.project, rootDir);
+  const layout = await layoutFinalStage(dockerfile, ctx.project, rootDir, path.join(ctx.dir, 'stages'), ctx.log);
   assert.ok(layout.stage.cmd, 'the final stage has no CMD');
   return { ...layout, nodeArgs: nodeCommandOf(layout.stage.cmd) };
 }
