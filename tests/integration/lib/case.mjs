@@ -2,6 +2,7 @@
 // run as subtests in order. A check that needs an earlier one which failed
 // is skipped with that reason (its failure would only repeat the first).
 
+import fs from 'node:fs';
 import { test } from 'node:test';
 import path from 'node:path';
 
@@ -11,6 +12,9 @@ export function projectCase(name, body, { timeoutMs = 45 * 60_000 } = {}) {
   test(name, { skip: skipReason || false, timeout: timeoutMs }, async (t) => {
     const started = Date.now();
     const dir = makeCaseDir(name.replace(/[^a-z0-9]+/gi, '-'));
+    // an interrupted run leaves nothing behind (a failed one keeps its files)
+    const removeWhenInterrupted = () => fs.rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    process.on('exit', removeWhenInterrupted);
     const failed = new Set();
     const notRun = new Set();
     const cleanups = [];
@@ -37,6 +41,7 @@ export function projectCase(name, body, { timeoutMs = 45 * 60_000 } = {}) {
     try {
       await body(ctx);
     } finally {
+      process.off('exit', removeWhenInterrupted);
       for (const fn of cleanups.reverse()) {
         try {
           await fn();
