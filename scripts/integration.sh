@@ -8,10 +8,10 @@
 # tools) are installed with apt-get when running as root.
 #
 # Environment (all optional):
-#   GERUEST_IT_CONCURRENCY  cases run at once (default: 2 on up to 4 cores, else 3)
+#   GERUEST_IT_CONCURRENCY  cases run at once (default: half the cores, at least 2, at most 5)
 #   GERUEST_IT_TMP          where the cases' directories go (default: the system's temp dir)
 #   GERUEST_IT_CLEAN=always remove a failed case's directory too (kept by default)
-#   GERUEST_IT_ONLY         a glob over the case files, e.g. 'c_*' or 'a_*'
+#   GERUEST_IT_ONLY         a glob over the case files' names, e.g. 'small_*' or 'react_native'
 #   GERUEST_BIN             test this binary instead of building build/geruest
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -27,10 +27,13 @@ need npm npm
 need nginx nginx
 need chromium chromium
 need docker-compose docker-compose
-need cmake cmake
-need ninja ninja-build
-need g++ g++
-[ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+# the build tools too, so that one apt-get run brings everything
+if [ -z "${GERUEST_BIN:-}" ]; then
+  need cmake cmake
+  need ninja ninja-build
+  need g++ g++
+  [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
@@ -50,8 +53,14 @@ fi
 
 # --- the tool -------------------------------------------------------------
 if [ -z "${GERUEST_BIN:-}" ]; then
-  cmake -S "$repo" -B "$repo/build" -G Ninja >/dev/null
-  ninja -C "$repo/build" geruest >/dev/null
+  . "$repo/scripts/deps.sh"
+  need_build_deps
+  # reuse the build of the test script (configured with its tests) as it is
+  if [ -f "$repo/build/CMakeCache.txt" ]; then
+    cmake --build "$repo/build" --target geruest >/dev/null
+  else
+    build_geruest OFF geruest >/dev/null
+  fi
   export GERUEST_BIN="$repo/build/geruest"
 fi
 say "testing $GERUEST_BIN"
@@ -103,15 +112,13 @@ fi
 
 # --- the cases ------------------------------------------------------------
 cores=$(nproc 2>/dev/null || echo 2)
-concurrency=${GERUEST_IT_CONCURRENCY:-$([ "$cores" -le 4 ] && echo 2 || echo 3)}
+# two at once on a small machine (the medium cases are busy enough to fill
+# two cores), up to all five on a large one
+concurrency=${GERUEST_IT_CONCURRENCY:-$(( cores / 2 > 5 ? 5 : cores / 2 < 2 ? 2 : cores / 2 ))}
 shopt -s nullglob
-# the slowest cases first, so that the short ones fill the gaps at the end
-files=()
-for f in "$suite"/b_*.test.mjs "$suite"/c_*.test.mjs "$suite"/*.test.mjs; do
-  case " ${files[*]} " in *" $f "*) continue ;; esac
-  # shellcheck disable=SC2053
-  [[ $(basename "$f") == ${GERUEST_IT_ONLY:-*}.test.mjs ]] && files+=("$f")
-done
+# node runs the files in the order of their names, which puts the slowest
+# cases (medium_*, react_native) first and lets the short ones fill the end
+files=("$suite"/${GERUEST_IT_ONLY:-*}.test.mjs)
 [ ${#files[@]} -gt 0 ] || { say "error: no case matches ${GERUEST_IT_ONLY:-*}" >&2; exit 1; }
 
 cd "$suite"
