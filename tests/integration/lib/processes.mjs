@@ -82,10 +82,6 @@ export function start(command, args, { cwd, env = childEnv(), input, logFile, ui
   const log = logFile ? fs.createWriteStream(logFile, { flags: 'a' }) : null;
   if (log) log.write(`\n$ (cd ${cwd || process.cwd()} && ${[command, ...args].join(' ')})\n`);
 
-  const spawned = new Promise((resolve) => {
-    child.once('spawn', () => resolve(true));
-    child.once('error', () => resolve(false));
-  });
   if (child.pid !== undefined) remember(child.pid);
 
   function take(chunk, which) {
@@ -164,7 +160,6 @@ export function start(command, args, { cwd, env = childEnv(), input, logFile, ui
 
   return {
     child,
-    spawned,
     exited,
     stop,
     waitForLine,

@@ -79,5 +79,6 @@ export function nodeCommandOf(cmdArgs) {
 
 // Lists what stands in dir, for an assertion message.
 export function listing(dir) {
-  return fs.readdirSync(dir).sort().join(', ');
+  if (!fs.existsSync(dir)) return `(${path.basename(dir)} does not exist)`;
+  return fs.readdirSync(dir).sort().join(', ') || '(nothing)';
 }
