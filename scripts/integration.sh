@@ -65,7 +65,7 @@ if [ -z "${GERUEST_BIN:-}" ]; then
 fi
 say "testing $GERUEST_BIN"
 
-# --- processes: whatever a test process leaves behind is killed on exit ----
+# --- clean-up: whatever a test process leaves behind goes on exit ---------
 group_dir=$(mktemp -d "${TMPDIR:-/tmp}/geruest-it-groups.XXXXXX")
 runner_pid=
 cleanup() {
@@ -80,9 +80,14 @@ cleanup() {
     done
     kill -KILL -- "-$runner_pid" 2>/dev/null || true
   fi
-  for f in "$group_dir"/*; do
+  # left by test processes that died: process groups, then case directories
+  for f in "$group_dir"/[0-9]*; do
     [ -e "$f" ] || continue
     kill -KILL -- "-$(basename "$f")" 2>/dev/null || true
+  done
+  for f in "$group_dir"/case-*; do
+    [ -e "$f" ] || continue
+    rm -rf -- "$(cat "$f")"
   done
   rm -rf "$group_dir"
 }

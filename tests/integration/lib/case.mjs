@@ -12,9 +12,13 @@ export function projectCase(name, body, { timeoutMs = 45 * 60_000 } = {}) {
   test(name, { skip: skipReason || false, timeout: timeoutMs }, async (t) => {
     const started = Date.now();
     const dir = makeCaseDir(name.replace(/[^a-z0-9]+/gi, '-'));
-    // an interrupted run leaves nothing behind (a failed one keeps its files)
+    // An interrupted run leaves nothing behind (a failed one keeps its
+    // files): on a signal the exit hook removes the directory, and when the
+    // test process dies outright, integration.sh does by the note left here.
     const removeWhenInterrupted = () => fs.rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     process.on('exit', removeWhenInterrupted);
+    const note = process.env.GERUEST_IT_GROUP_DIR ? path.join(process.env.GERUEST_IT_GROUP_DIR, `case-${path.basename(dir)}`) : '';
+    if (note) fs.writeFileSync(note, dir);
     const failed = new Set();
     const notRun = new Set();
     const cleanups = [];
@@ -42,6 +46,7 @@ export function projectCase(name, body, { timeoutMs = 45 * 60_000 } = {}) {
       await body(ctx);
     } finally {
       process.off('exit', removeWhenInterrupted);
+      if (note) fs.rmSync(note, { force: true });
       for (const fn of cleanups.reverse()) {
         try {
           await fn();
