@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds geruest and its tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/ and runs every hermetic test.
+# Any finding aborts the process that made it, so its test fails.
+# The compiler is $CXX when set, else g++, else clang++.
+set -euo pipefail
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$repo/scripts/packages.sh"
+
+need_build_packages libgtest-dev=/usr/include/gtest/gtest.h
+if [ -z "${CXX:-}" ]; then
+  if command -v g++ >/dev/null 2>&1; then
+    CXX=g++
+  elif command -v clang++ >/dev/null 2>&1; then
+    CXX=clang++
+  else
+    need_packages g++=g++
+    CXX=g++
+  fi
+fi
+export CXX
+
+build="$repo/build-asan"
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGERUEST_SANITIZE=ON -DGERUEST_TESTS=ON >/dev/null
+cmake --build "$build"
+
+# abort_on_error: a finding kills the process with SIGABRT, so no test can
+# mistake the sanitizer's exit status for one it expects.
+export ASAN_OPTIONS=abort_on_error=1:halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=abort_on_error=1:halt_on_error=1:print_stacktrace=1
+cd "$build"
+ctest --output-on-failure -j "$(nproc)"
