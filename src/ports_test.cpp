@@ -54,3 +54,105 @@ TEST(IsPortAvailable, TellsAHeldPortFromAFreeOne) {
   ::close(fd);
   EXPECT_TRUE(isPortAvailable(port));
 }
+
+namespace {
+
+struct PortRun {
+  std::optional<std::int64_t> port;
+  std::string out;
+};
+
+// Runs getPort on the given answers, with standard output caught in a file.
+PortRun runGetPort(const std::string& answers, std::int64_t defaultPort = 8800) {
+  std::FILE* in = ::fmemopen(const_cast<char*>(answers.data()), answers.size(), "r");
+  std::FILE* caught = std::tmpfile();
+  int savedOut = ::dup(STDOUT_FILENO);
+  ::dup2(::fileno(caught), STDOUT_FILENO);
+  PortRun run;
+  run.port = getPort(answers.empty() ? std::tmpfile() : in, defaultPort, "Backend");
+  ::dup2(savedOut, STDOUT_FILENO);
+  ::close(savedOut);
+  std::rewind(caught);
+  for (int c; (c = std::getc(caught)) != EOF;) run.out.push_back(static_cast<char>(c));
+  std::fclose(caught);
+  std::fclose(in);
+  return run;
+}
+
+const std::string prompt = "Gib den Port für Backend ein (Drücke Enter für den Standardwert 8800): ";
+const std::string invalid = "Ungültiger Port. Bitte gib eine gültige Portnummer ein.\n";
+const std::string askContinue = "Möchtest du fortfahren? (j/n): ";
+
+struct HeldListener {
+  HeldListener() {
+    fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_any;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd, 1);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin6_port);
+  }
+  ~HeldListener() { ::close(fd); }
+  int fd = -1;
+  int port = 0;
+};
+
+// A port that was free a moment ago.
+int freePort() {
+  HeldListener listener;
+  return listener.port;
+}
+
+}  // namespace
+
+TEST(GetPort, EmptyAnswerOrEndOfInputTakesTheDefaultUnprobed) {
+  HeldListener held;  // even a default that is in use is taken as it is
+  for (const std::string answers : {"\n", " \t\xC2\xA0\n", ""}) {
+    PortRun run = runGetPort(answers, held.port);
+    EXPECT_EQ(run.port, held.port);
+  }
+}
+
+TEST(GetPort, AcceptedFormsOfAFreePort) {
+  int port = freePort();
+  const std::string digits = std::to_string(port);
+  for (const std::string answer : {digits, "+" + digits, "0" + digits, "  " + digits + "\t", digits + "\r"}) {
+    PortRun run = runGetPort(answer + "\n");
+    EXPECT_EQ(run.port, port) << answer;
+    EXPECT_EQ(run.out, prompt) << answer;
+  }
+}
+
+TEST(GetPort, EverythingThatIsNoPortNumberIsAskedAgain) {
+  // Only 1 to 65535 are ports: 0, negatives and larger numbers never reach the probe.
+  for (const std::string answer : {"80 80", "abc", "80a", "0", "-1", "65536", "99999999999999999999", "0x50"}) {
+    PortRun run = runGetPort(answer + "\n\n");
+    EXPECT_EQ(run.port, 8800) << answer;
+    EXPECT_EQ(run.out, prompt + invalid + prompt) << answer;
+  }
+  PortRun tooLong = runGetPort(std::string(70000, '1') + "\n\n");
+  EXPECT_EQ(tooLong.out, prompt + invalid + prompt);
+}
+
+TEST(GetPort, PortInUseNeedsConfirmation) {
+  HeldListener held;
+  const std::string port = std::to_string(held.port);
+  const std::string inUse = "Port " + port + " ist bereits belegt.\n";
+  const std::string badAnswer = "Ungültige Eingabe. Bitte gib 'j' oder 'n' ein.\n";
+
+  PortRun yes = runGetPort("+0" + port + "\n J \n");
+  EXPECT_EQ(yes.port, held.port);
+  EXPECT_EQ(yes.out, prompt + inUse + askContinue);
+
+  PortRun no = runGetPort(port + "\nvielleicht\nn\n\n");
+  EXPECT_EQ(no.port, 8800);
+  EXPECT_EQ(no.out, prompt + inUse + askContinue + badAnswer + askContinue + prompt);
+
+  // The end of input leaves the question unanswered: no port.
+  PortRun ended = runGetPort(port + "\n");
+  EXPECT_EQ(ended.port, std::nullopt);
+  EXPECT_EQ(ended.out, prompt + inUse + askContinue);
+}

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Makes sure the build dependencies are present. Sourced by the other scripts:
+#   need_build_deps [with-tests]
+# Missing Debian packages are installed when running as root with apt-get,
+# otherwise named in one clear error.
+
+need_build_deps() {
+  local missing=()
+  command -v cmake >/dev/null 2>&1 || missing+=(cmake)
+  command -v g++ >/dev/null 2>&1 || missing+=(g++)
+  command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
+  [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+  if [ "${1:-}" = with-tests ]; then
+    [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+  fi
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "Installing missing build dependencies: ${missing[*]}"
+    DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null || {
+        echo "error: could not install ${missing[*]}" >&2
+        return 1
+      }
+    return 0
+  fi
+  echo "error: missing build dependencies: ${missing[*]}" >&2
+  echo "       install them with: sudo apt-get install ${missing[*]}" >&2
+  return 1
+}
+
+# Configures and builds the given targets (default: all) in build/.
+build_geruest() {
+  cmake -S "$repo" -B "$repo/build" -G Ninja -DGERUEST_TESTS=ON >/dev/null &&
+    cmake --build "$repo/build" -- "$@"
+}
