@@ -7,7 +7,7 @@
 # default 10) fails the script and leaves the input in build-fuzz/findings/.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-. "$repo/scripts/packages.sh"
+. "$repo/scripts/deps.sh"
 
 seconds=${1:-${FUZZ_SECONDS:-60}}
 timeout=${FUZZ_TIMEOUT:-10}
@@ -16,7 +16,8 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ && $timeout =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 
-need_build_packages clang=clang++
+need_build_deps
+need_packages clang=clang++
 # libFuzzer and the sanitizer runtimes come with clang's runtime package.
 probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT

@@ -5,9 +5,10 @@
 # was found. Without root the package is unpacked into a scratch root instead.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-. "$repo/scripts/packages.sh"
+. "$repo/scripts/deps.sh"
 
-need_build_packages g++=g++ dpkg-dev=dpkg-shlibdeps file=file man-db=man
+need_build_deps
+need_packages dpkg-dev=dpkg-shlibdeps file=file man-db=man
 
 build="$repo/build-deb"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGERUEST_TESTS=OFF >/dev/null

@@ -1,26 +1,19 @@
 #!/usr/bin/env bash
 # Builds geruest and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/ and runs every hermetic test.
+#   scripts/sanitize.sh            (CXX=clang++ scripts/sanitize.sh: build-asan-clang++/)
 # Any finding aborts the process that made it, so its test fails.
-# The compiler is $CXX when set, else g++, else clang++.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-. "$repo/scripts/packages.sh"
+. "$repo/scripts/deps.sh"
 
-need_build_packages libgtest-dev=/usr/include/gtest/gtest.h
-if [ -z "${CXX:-}" ]; then
-  if command -v g++ >/dev/null 2>&1; then
-    CXX=g++
-  elif command -v clang++ >/dev/null 2>&1; then
-    CXX=clang++
-  else
-    need_packages g++=g++
-    CXX=g++
-  fi
-fi
+need_build_deps with-tests
+CXX=${CXX:-g++}  # need_build_deps made sure g++ is there
 export CXX
 
 build="$repo/build-asan"
+# CMake keeps the compiler of the first configure; another one gets its own tree.
+[ "$CXX" = g++ ] || build="$repo/build-asan-$(basename "$CXX")"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGERUEST_SANITIZE=ON -DGERUEST_TESTS=ON >/dev/null
 cmake --build "$build"
 
