@@ -13,14 +13,25 @@
 
 enum class PathState { Missing, Exists, Unknown };  // Unknown: the query failed otherwise
 
+// Follows symbolic links; only "no such file or directory" counts as missing.
 PathState queryPath(const std::string& path);
 
-// Creates the directory and every missing parent; an existing directory is fine.
+// Creates the directory and every missing parent; an existing directory is
+// fine. A failure names the component whose creation failed.
 MaybeError makeDirectories(const std::string& path, mode_t mode);
 
 // Writes the whole content. exclusive: fail where the file exists already;
 // otherwise create or truncate (an existing file keeps its permissions).
 MaybeError writeWholeFile(const std::string& path, std::string_view content, mode_t mode, bool exclusive);
+
+// Creates the file with the content only where no entry of that name exists,
+// not even a dangling symbolic link. `existed`: nothing was written because
+// the name was taken when the file was to be created.
+struct NewFileResult {
+  bool existed = false;
+  MaybeError error;
+};
+NewFileResult writeNewFile(const std::string& path, std::string_view content, mode_t mode);
 
 std::variant<std::string, Error> readWholeFile(const std::string& path);
 
@@ -28,6 +39,10 @@ std::variant<std::string, Error> currentDirectory();
 
 // Joins and cleans ("./frontend" + "package.json" gives "frontend/package.json").
 std::string joinPath(std::string_view base, std::string_view name);
+
+// Lexical cleaning: no empty or "." components, ".." resolved where it can be,
+// "." for an empty result.
+std::string cleanPath(std::string_view path);
 
 // The system's description of an errno value, in lower case.
 std::string describeErrno(int errorNumber);

@@ -119,7 +119,7 @@ TEST(GetPort, EmptyAnswerOrEndOfInputTakesTheDefaultUnprobed) {
 TEST(GetPort, AcceptedFormsOfAFreePort) {
   int port = freePort();
   const std::string digits = std::to_string(port);
-  for (const std::string answer : {digits, "+" + digits, "0" + digits, "  " + digits + "\t", digits + "\r"}) {
+  for (const std::string& answer : {digits, "+" + digits, "0" + digits, "  " + digits + "\t", digits + "\r"}) {
     PortRun run = runGetPort(answer + "\n");
     EXPECT_EQ(run.port, port) << answer;
     EXPECT_EQ(run.out, prompt) << answer;

@@ -50,8 +50,7 @@ std::variant<ParsedTemplate, Error> parseTemplate(std::string_view name, std::st
   return parsed;
 }
 
-std::variant<std::string, Error> renderTemplate(const ParsedTemplate& parsed, const TemplateFields& fields) {
-  std::string out;
+MaybeError renderTemplateInto(const ParsedTemplate& parsed, const TemplateFields& fields, std::string& out) {
   for (const TemplatePiece& piece : parsed.pieces) {
     if (!piece.isField) {
       out += piece.text;
@@ -63,5 +62,11 @@ std::variant<std::string, Error> renderTemplate(const ParsedTemplate& parsed, co
     }
     out += field->second;
   }
+  return std::nullopt;
+}
+
+std::variant<std::string, Error> renderTemplate(const ParsedTemplate& parsed, const TemplateFields& fields) {
+  std::string out;
+  if (MaybeError error = renderTemplateInto(parsed, fields, out)) return *error;
   return out;
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+namespace utils {
+
+// .gitignore of the web kinds; written only where the project has none.
+inline constexpr std::string_view Git_ignore = R"TEXT(
+**/.env
+backend/node_modules
+frontend/node_modules
+.vscode
+.idea
+.DS_Store
+)TEXT";
+
+}  // namespace utils

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <string_view>
+
+namespace vscode {
+
+// .vscode/tasks.json of a project with a frontend. "Start Backend" counts as
+// started once the backend prints its "Server läuft ..." line.
+inline constexpr std::string_view TasksJsonMedium = R"TEXT({
+  "version": "2.0.0",
+  "tasks": [
+    {
+      "label": "Kill{{.FrontendPort}}",
+      "type": "shell",
+      "windows": {
+        "command": "netstat -ano | findstr :{{.FrontendPort}} | for /F \"tokens=5\" %%a in ('more') do taskkill /PID %%a /F"
+      },
+      "linux": {
+        "command": "fuser -k {{.FrontendPort}}/tcp"
+      },
+      "osx": {
+        "command": "lsof -ti:{{.FrontendPort}} | xargs kill"
+      },
+      "presentation": {
+        "reveal": "always",
+        "panel": "new"
+      },
+      "problemMatcher": []
+    },
+    {
+      "label": "Kill{{.BackendPort}}",
+      "type": "shell",
+      "windows": {
+        "command": "netstat -ano | findstr :{{.BackendPort}} | for /F \"tokens=5\" %%a in ('more') do taskkill /PID %%a /F"
+      },
+      "linux": {
+        "command": "fuser -k {{.BackendPort}}/tcp"
+      },
+      "osx": {
+        "command": "lsof -ti:{{.BackendPort}} | xargs kill"
+      },
+      "presentation": {
+        "reveal": "always",
+        "panel": "new"
+      },
+      "problemMatcher": []
+    },
+    {
+      "label": "Install Backend Dependencies",
+      "type": "shell",
+      "command": "npm install",
+      "options": {
+        "cwd": "${workspaceFolder}/backend"
+      }
+    },
+    {
+      "label": "Start Backend",
+      "type": "shell",
+      "command": "npx ts-node src/index.ts",
+      "options": {
+        "cwd": "${workspaceFolder}/backend"
+      },
+      "isBackground": true,
+      "problemMatcher": {
+        "owner": "typescript",
+        "pattern": {
+          "regexp": "^.*$",
+          "file": 1,
+          "location": 2,
+          "message": 3
+        },
+        "background": {
+          "activeOnStart": true,
+          "beginsPattern": "^.*$",
+          "endsPattern": "läuft"
+        }
+      }
+    },
+    {
+      "label": "Start Frontend",
+      "type": "shell",
+      "command": "npm start",
+      "options": {
+        "cwd": "${workspaceFolder}/frontend"
+      },
+      "isBackground": true,
+      "problemMatcher": {
+        "owner": "javascript",
+        "pattern": {
+          "regexp": "^.*$",
+          "file": 1,
+          "location": 2,
+          "message": 3
+        },
+        "background": {
+          "activeOnStart": true,
+          "beginsPattern": "^.*$",
+          "endsPattern": "start.*$"
+        }
+      }
+    },
+    {
+      "type": "shell",
+      "label": "Docker Build",
+      "command": "docker build --build-arg NODE_VERSION=$(node -v) -t ${workspaceFolderBasename} .",
+      "group": "build"
+    },
+    {
+      "label": "Terminate All Tasks",
+      "command": "echo ${input:terminate}",
+      "type": "shell",
+      "problemMatcher": []
+    },
+    {
+      "label": "only Frontend",
+      "type": "shell",
+      "command": "npm start",
+      "dependsOn": ["Start Backend"],
+      "options": {
+        "cwd": "${workspaceFolder}/frontend"
+      },
+      "isBackground": true,
+      "problemMatcher": {
+        "owner": "javascript",
+        "pattern": {
+          "regexp": "^.*$",
+          "file": 1,
+          "location": 2,
+          "message": 3
+        },
+        "background": {
+          "activeOnStart": true,
+          "beginsPattern": "^.*$",
+          "endsPattern": "start.*$"
+        }
+      }
+    }
+  ],
+  "inputs": [
+    {
+      "id": "terminate",
+      "type": "command",
+      "command": "workbench.action.tasks.terminate",
+      "args": "terminateAll"
+    }
+  ]
+}
+)TEXT";
+
+}  // namespace vscode
