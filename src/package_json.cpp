@@ -1,0 +1,398 @@
+#include "package_json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+using nlohmann::json;
+
+namespace {
+
+// Stand-ins for the file-system helpers until they land (TEMPORARY).
+Error ioError(std::string_view operation, const std::string& path, int number) {
+  std::string reason = std::strerror(number);
+  for (char& c : reason) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return Error{std::string(operation) + " " + path + ": " + reason};
+}
+std::string joinPath(const std::string& base, std::string_view name) {
+  std::string b = base;
+  if (b.rfind("./", 0) == 0) b = b.substr(2);
+  return b + "/" + std::string(name);
+}
+std::variant<std::string, Error> readWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ioError("open", path, errno);
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int number = errno;
+      ::close(fd);
+      return ioError("read", path, number);
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return content;
+}
+MaybeError writeWholeFile(const std::string& path, std::string_view content, mode_t mode, bool) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return ioError("open", path, errno);
+  while (!content.empty()) {
+    ssize_t put = ::write(fd, content.data(), content.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      int number = errno;
+      ::close(fd);
+      return ioError("write", path, number);
+    }
+    content.remove_prefix(static_cast<std::size_t>(put));
+  }
+  ::close(fd);
+  return std::nullopt;
+}
+
+// nlohmann's error texts start with "[json.exception.<kind>.<id>] "; the rest
+// says what went wrong and where.
+std::string withoutExceptionTag(std::string_view what) {
+  if (!what.empty() && what.front() == '[') {
+    std::size_t end = what.find("] ");
+    if (end != std::string_view::npos) what.remove_prefix(end + 2);
+  }
+  return std::string(what);
+}
+
+// Builds the tree from nlohmann's event reader, so that every number is a
+// double from the start and the nesting depth stays bounded. Containers are
+// filled in place: only the innermost open one grows, so the pointers to the
+// outer ones stay valid.
+struct TreeBuilder {
+  json root;
+  std::vector<json*> open;
+  json* memberSlot = nullptr;  // the object member the next value fills
+  std::string error;
+
+  json* add(json value) {
+    if (open.empty()) {
+      root = std::move(value);
+      return &root;
+    }
+    json& parent = *open.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    *memberSlot = std::move(value);  // a repeated key lands here again: the last value wins
+    return memberSlot;
+  }
+
+  bool openContainer(json empty) {
+    if (open.size() >= static_cast<std::size_t>(maxPackageJSONDepth)) {
+      error = "nested deeper than " + std::to_string(maxPackageJSONDepth) + " levels";
+      return false;
+    }
+    open.push_back(add(std::move(empty)));
+    return true;
+  }
+
+  bool null() {
+    add(nullptr);
+    return true;
+  }
+  bool boolean(bool value) {
+    add(value);
+    return true;
+  }
+  // Integers, too, are read as doubles: the nearest one, as for any other
+  // number text. (A "-0" arrives here as 0; the writer drops the sign of
+  // zero anyway.)
+  bool number_integer(json::number_integer_t value) {
+    add(static_cast<double>(value));
+    return true;
+  }
+  bool number_unsigned(json::number_unsigned_t value) {
+    add(static_cast<double>(value));
+    return true;
+  }
+  bool number_float(json::number_float_t value, const std::string&) {
+    add(value);
+    return true;
+  }
+  bool string(std::string& value) {
+    add(std::move(value));
+    return true;
+  }
+  bool binary(json::binary_t&) {
+    error = "binary value";  // cannot occur in JSON text
+    return false;
+  }
+  bool start_object(std::size_t) { return openContainer(json::object()); }
+  bool key(std::string& name) {
+    memberSlot = &(*open.back())[name];
+    return true;
+  }
+  bool end_object() {
+    open.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) { return openContainer(json::array()); }
+  bool end_array() {
+    open.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& exception) {
+    error = withoutExceptionTag(exception.what());
+    return false;
+  }
+};
+
+// The length of the well-formed UTF-8 sequence that starts at text[at], or 0
+// when the byte there starts none (stray continuation byte, overlong form,
+// surrogate, beyond U+10FFFF, cut short).
+std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(at);
+  std::size_t length;
+  unsigned char secondLow = 0x80, secondHigh = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) secondLow = 0xA0;
+    if (lead == 0xED) secondHigh = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) secondLow = 0x90;
+    if (lead == 0xF4) secondHigh = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  if (byte(at + 1) < secondLow || byte(at + 1) > secondHigh) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+void writeString(std::string_view text, std::string& out) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t at = 0;
+  while (at < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '<': out += "\\u003c"; break;
+        case '>': out += "\\u003e"; break;
+        case '&': out += "\\u0026"; break;
+        default:
+          if (c < 0x20) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+      ++at;
+      continue;
+    }
+    std::size_t length = utf8SequenceLength(text, at);
+    if (length == 0) {
+      out += "\\ufffd";  // one for each byte that belongs to no character
+      ++at;
+      continue;
+    }
+    std::string_view sequence = text.substr(at, length);
+    if (sequence == "\xE2\x80\xA8") {
+      out += "\\u2028";
+    } else if (sequence == "\xE2\x80\xA9") {
+      out += "\\u2029";
+    } else {
+      out += sequence;
+    }
+    at += length;
+  }
+  out += '"';
+}
+
+void writeIndent(int depth, std::string& out) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
+
+void writeValue(const json& value, int depth, std::string& out) {
+  switch (value.type()) {
+    case json::value_t::null:
+      out += "null";
+      return;
+    case json::value_t::boolean:
+      out += value.get<bool>() ? "true" : "false";
+      return;
+    case json::value_t::number_integer:
+      out += std::to_string(value.get<json::number_integer_t>());
+      return;
+    case json::value_t::number_unsigned:
+      out += std::to_string(value.get<json::number_unsigned_t>());
+      return;
+    case json::value_t::number_float:
+      out += formatJSONNumber(value.get<json::number_float_t>());
+      return;
+    case json::value_t::string:
+      writeString(value.get_ref<const std::string&>(), out);
+      return;
+    case json::value_t::array: {
+      if (value.empty()) {
+        out += "[]";
+        return;
+      }
+      out += "[\n";
+      std::size_t left = value.size();
+      for (const json& element : value) {
+        writeIndent(depth + 1, out);
+        writeValue(element, depth + 1, out);
+        out += --left ? ",\n" : "\n";
+      }
+      writeIndent(depth, out);
+      out += ']';
+      return;
+    }
+    case json::value_t::object: {
+      if (value.empty()) {
+        out += "{}";
+        return;
+      }
+      out += "{\n";
+      std::size_t left = value.size();
+      // The members come in the map's key order, which is byte order.
+      for (const auto& [key, member] : value.items()) {
+        writeIndent(depth + 1, out);
+        writeString(key, out);
+        out += ": ";
+        writeValue(member, depth + 1, out);
+        out += --left ? ",\n" : "\n";
+      }
+      writeIndent(depth, out);
+      out += '}';
+      return;
+    }
+    case json::value_t::binary:
+    case json::value_t::discarded:
+      // Neither comes from JSON text; null is the nearest JSON form.
+      out += "null";
+      return;
+  }
+}
+
+MaybeError rewritePackageJSON(const std::string& frontendDir, const std::function<MaybeError(json&)>& change) {
+  std::string path = joinPath(frontendDir, "package.json");
+  std::variant<std::string, Error> content = readWholeFile(path);
+  if (const Error* error = std::get_if<Error>(&content)) return *error;
+  std::variant<json, Error> parsed = parsePackageJSON(std::get<std::string>(content));
+  if (const Error* error = std::get_if<Error>(&parsed)) return Error{path + ": " + error->text};
+  json& document = std::get<json>(parsed);
+  if (MaybeError error = change(document)) return error;
+  return writeWholeFile(path, serializePackageJSON(document), 0644, false);
+}
+
+}  // namespace
+
+std::variant<json, Error> parsePackageJSON(std::string_view text) {
+  TreeBuilder builder;
+  bool complete = json::sax_parse(text, &builder);
+  if (!complete) return Error{builder.error.empty() ? std::string("invalid JSON") : builder.error};
+  if (!builder.root.is_object()) return Error{"top level is not a JSON object"};
+  return std::move(builder.root);
+}
+
+std::string serializePackageJSON(const json& document) {
+  std::string out;
+  writeValue(document, 0, out);
+  return out;
+}
+
+std::string formatJSONNumber(double value) {
+  if (!std::isfinite(value)) return "null";
+  if (value == 0) return "0";
+
+  // The shortest round-trip digits, d.ddd and a decimal exponent, laid out anew.
+  char buffer[64];
+  char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  bool negative = text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  std::size_t e = text.find('e');
+  std::string digits;
+  for (char c : text.substr(0, e)) {
+    if (c != '.') digits += c;
+  }
+  int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+
+  std::string out = negative ? "-" : "";
+  double magnitude = std::fabs(value);
+  if (magnitude >= 1e-6 && magnitude < 1e21) {
+    long integerDigits = exponent + 1;  // digits before the decimal point
+    long count = static_cast<long>(digits.size());
+    if (integerDigits >= count) {
+      out += digits;
+      out.append(static_cast<std::size_t>(integerDigits - count), '0');
+    } else if (integerDigits <= 0) {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-integerDigits), '0');
+      out += digits;
+    } else {
+      out += digits.substr(0, static_cast<std::size_t>(integerDigits));
+      out += '.';
+      out += digits.substr(static_cast<std::size_t>(integerDigits));
+    }
+    return out;
+  }
+  out += digits.front();
+  if (digits.size() > 1) {
+    out += '.';
+    out += digits.substr(1);
+  }
+  out += exponent < 0 ? "e-" : "e+";
+  out += std::to_string(exponent < 0 ? -exponent : exponent);
+  return out;
+}
+
+MaybeError modifyPackageJSONProxy(const std::string& frontendDir, std::int64_t backendPort) {
+  return rewritePackageJSON(frontendDir, [&](json& document) -> MaybeError {
+    document["proxy"] = "http://localhost:" + std::to_string(backendPort);
+    return std::nullopt;
+  });
+}
+
+MaybeError modifyPackageJSONStartScript(const std::string& frontendDir, std::int64_t frontendPort) {
+  return rewritePackageJSON(frontendDir, [&](json& document) -> MaybeError {
+    auto scripts = document.find("scripts");
+    if (scripts == document.end() || !scripts->is_object()) return Error{"scripts not a valid object"};
+    (*scripts)["start"] = "PORT=" + std::to_string(frontendPort) + " BROWSER=None react-scripts start";
+    return std::nullopt;
+  });
+}
+
+MaybeError modifyPackageJSONPort(const std::string& frontendDir, std::int64_t frontendPort) {
+  return rewritePackageJSON(frontendDir, [&](json& document) -> MaybeError {
+    document["port"] = frontendPort;
+    return std::nullopt;
+  });
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "error.h"
+
+// The rewrites of the frontend's package.json for local development. Each one
+// reads frontendDir/package.json, changes one member and writes the whole file
+// back in the fixed form of serializePackageJSON. Any failure comes back as
+// the error that aborts the run; a failure before the write leaves the file
+// as it was.
+
+// Top-level "proxy": "http://localhost:<backendPort>".
+MaybeError modifyPackageJSONProxy(const std::string& frontendDir, std::int64_t backendPort);
+
+// "scripts"."start": "PORT=<frontendPort> BROWSER=None react-scripts start".
+// The development server takes its port only from the environment, and
+// BROWSER=None keeps it from opening a browser. A missing or non-object
+// "scripts" fails with "scripts not a valid object".
+MaybeError modifyPackageJSONStartScript(const std::string& frontendDir, std::int64_t frontendPort);
+
+// Top-level "port": <frontendPort> as a JSON integer.
+MaybeError modifyPackageJSONPort(const std::string& frontendDir, std::int64_t frontendPort);
+
+// Documents nested deeper than this are refused, so that neither reading nor
+// writing can run out of stack.
+inline constexpr int maxPackageJSONDepth = 1000;
+
+// Reads one JSON document whose top level must be an object. Every number
+// becomes a double; a key that occurs twice keeps its last value. The text
+// must be UTF-8.
+std::variant<nlohmann::json, Error> parsePackageJSON(std::string_view text);
+
+// The fixed written form: members sorted by key bytes at every level, two
+// spaces of indentation, HTML-safe string escapes, invalid UTF-8 as \ufffd,
+// numbers in their shortest round-trip form, no line break at the end.
+// Integer nodes (only the port puts one in) are written in decimal.
+std::string serializePackageJSON(const nlohmann::json& document);
+
+// One double as serializePackageJSON writes it: the shortest text that reads
+// back to the same value, plain decimal for 0 and magnitudes in [1e-6, 1e21),
+// exponent form otherwise (1e+21, 1e-7). Negative zero is written 0.
+// Not finite values have no JSON form and are written null.
+std::string formatJSONNumber(double value);

@@ -1,0 +1,362 @@
+#include "package_json.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// Read and written again, as each rewrite does around its one change.
+std::string roundTrip(std::string_view text) {
+  auto parsed = parsePackageJSON(text);
+  if (auto* error = std::get_if<Error>(&parsed)) return "error: " + error->text;
+  return serializePackageJSON(std::get<json>(parsed));
+}
+
+struct Case {
+  const char* what;
+  std::string input;
+  std::string output;
+};
+
+const Case cases[] = {
+    {"members sorted at every level, arrays keep their order",
+     R"({"b": 1, "a": {"d": [{"z": 1, "y": 2}, 3], "c": true}})",
+     "{\n"
+     "  \"a\": {\n"
+     "    \"c\": true,\n"
+     "    \"d\": [\n"
+     "      {\n"
+     "        \"y\": 2,\n"
+     "        \"z\": 1\n"
+     "      },\n"
+     "      3\n"
+     "    ]\n"
+     "  },\n"
+     "  \"b\": 1\n"
+     "}"},
+    {"byte order of keys, not alphabetical order",
+     "{\"\xC3\xA9\": 1, \"a\": 2, \"_\": 3, \"B\": 4, \"A\": 5, \"ab\": 6, \"\": 7}",
+     "{\n  \"\": 7,\n  \"A\": 5,\n  \"B\": 4,\n  \"_\": 3,\n  \"a\": 2,\n  \"ab\": 6,\n  \"\xC3\xA9\": 1\n}"},
+    {"empty containers, literals, an empty document",
+     R"({"o": {}, "a": [], "n": null, "t": true, "f": false, "nested": [[], {}]})",
+     "{\n  \"a\": [],\n  \"f\": false,\n  \"n\": null,\n  \"nested\": [\n    [],\n    {}\n  ],\n  \"o\": {},\n  \"t\": true\n}"},
+    {"empty document", " {\n} ", "{}"},
+    {"a repeated key keeps its last value, also over a container",
+     R"({"a": 1, "b": {"x": 1}, "a": 2, "b": 3})", "{\n  \"a\": 2,\n  \"b\": 3\n}"},
+    {"html characters, line and paragraph separators",
+     R"({"v": ">=1.0 <2 && x", "s": "a\u2028b\u2029c", "raw": ")" "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\"}",
+     "{\n  \"raw\": \"a\\u2028b\\u2029c\",\n  \"s\": \"a\\u2028b\\u2029c\",\n  \"v\": \"\\u003e=1.0 \\u003c2 \\u0026\\u0026 x\"\n}"},
+    {"control characters: short escapes, lower-case \\u00XX for the rest",
+     R"({"c": "\b\f\n\r\t\u0000\u0001\u001B\u001f \" \\ / \u007f"})",
+     "{\n  \"c\": \"\\b\\f\\n\\r\\t\\u0000\\u0001\\u001b\\u001f \\\" \\\\ / \x7f\"\n}"},
+    {"non-ASCII text is written as it is, however it was written",
+     R"({"k\u00fc": "Gr\u00fc\u00DFe \ud83d\ude00 )" "\xE2\x82\xAC\"}",
+     "{\n  \"k\xC3\xBC\": \"Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80 \xE2\x82\xAC\"\n}"},
+    {"escapes in keys too", R"({"<&>": 1})", "{\n  \"\\u003c\\u0026\\u003e\": 1\n}"},
+};
+
+TEST(PackageJSONForm, WritesEachCaseExactly) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(roundTrip(c.input), c.output) << c.what;
+  }
+}
+
+TEST(PackageJSONForm, NumbersInShortestRoundTripForm) {
+  const std::pair<const char*, const char*> numbers[] = {
+      {"1.50", "1.5"},
+      {"3.0", "3"},
+      {"-12", "-12"},
+      {"1E2", "100"},
+      {"0.1", "0.1"},
+      {"0.30000000000000004", "0.30000000000000004"},
+      {"1e20", "100000000000000000000"},
+      {"123456789012345678901", "123456789012345680000"},
+      {"1e21", "1e+21"},
+      {"-2.5e30", "-2.5e+30"},
+      {"0.000001", "0.000001"},
+      {"0.00000123", "0.00000123"},
+      {"1e-7", "1e-7"},
+      {"-1.5e-7", "-1.5e-7"},
+      {"9.99e-7", "9.99e-7"},
+      {"1e308", "1e+308"},
+      {"5e-324", "5e-324"},
+      {"1.7976931348623157e308", "1.7976931348623157e+308"},
+      // 2^53 + 1 has no double; the nearest is 2^53.
+      {"9007199254740993", "9007199254740992"},
+      {"18446744073709551615", "18446744073709552000"},
+      {"123456789012345678901234567890", "1.2345678901234568e+29"},
+      {"0", "0"},
+      {"0.0e5", "0"},
+      {"-0", "0"},
+      {"-0.0", "0"},
+  };
+  for (const auto& [input, output] : numbers) {
+    EXPECT_EQ(roundTrip(std::string("{\"n\": ") + input + "}"), std::string("{\n  \"n\": ") + output + "\n}")
+        << input;
+  }
+}
+
+TEST(PackageJSONForm, TheBoundsOfPlainNotation) {
+  EXPECT_EQ(formatJSONNumber(1e-6), "0.000001");
+  EXPECT_EQ(formatJSONNumber(std::nextafter(1e-6, 0.0)), "9.999999999999997e-7");
+  EXPECT_EQ(formatJSONNumber(std::nextafter(1e21, 0.0)), "999999999999999900000");
+  EXPECT_EQ(formatJSONNumber(-1e21), "-1e+21");
+}
+
+TEST(PackageJSONForm, EveryDoubleReadsBackAndHasTheFormOfItsMagnitude) {
+  std::mt19937_64 random(20261221);
+  for (int i = 0; i < 200000; ++i) {
+    std::uint64_t bits = random();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    std::string text = formatJSONNumber(value);
+    char* end = nullptr;
+    double back = std::strtod(text.c_str(), &end);
+    ASSERT_EQ(*end, '\0') << text;
+    ASSERT_EQ(back, value) << text;
+    double magnitude = std::fabs(value);
+    bool plain = magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e21);
+    ASSERT_EQ(text.find('e') == std::string::npos, plain) << text;
+    if (!plain) {
+      std::size_t e = text.find('e');
+      ASSERT_TRUE(text[e + 1] == '+' || text[e + 1] == '-') << text;
+      ASSERT_NE(text[e + 2], '0') << text;
+    }
+    if (plain && std::trunc(value) == value) {
+      ASSERT_EQ(text.find('.'), std::string::npos) << text;
+    }
+  }
+}
+
+TEST(PackageJSONForm, ParsedNumbersAreDoublesAndThePortAnInteger) {
+  auto parsed = parsePackageJSON(R"({"a": 7, "b": 18446744073709551615, "c": -3})");
+  ASSERT_TRUE(std::holds_alternative<json>(parsed));
+  for (const auto& [key, value] : std::get<json>(parsed).items()) EXPECT_TRUE(value.is_number_float()) << key;
+
+  json document = {{"port", std::int64_t{9007199254740993}}, {"big", std::uint64_t{18446744073709551615u}}};
+  EXPECT_EQ(serializePackageJSON(document), "{\n  \"big\": 18446744073709551615,\n  \"port\": 9007199254740993\n}");
+}
+
+TEST(PackageJSONForm, InvalidUTF8InTheTreeBecomesOneReplacementPerByte) {
+  json document = {
+      {"s", "a\xFF" "b"},
+      {"cut", "\xE2\x82"},                    // a sequence cut short
+      {"overlong", "\xC0\xAF"},               // "/" in two bytes
+      {"surrogate", "\xED\xA0\x80"},          // U+D800 encoded directly
+      {"beyond", "\xF4\x90\x80\x80"},         // above U+10FFFF
+      {"good", "\xF4\x8F\xBF\xBF\xEF\xBF\xBD"},  // U+10FFFF and U+FFFD themselves stay
+      {"k\x80", 1},
+  };
+  EXPECT_EQ(serializePackageJSON(document),
+            "{\n"
+            "  \"beyond\": \"\\ufffd\\ufffd\\ufffd\\ufffd\",\n"
+            "  \"cut\": \"\\ufffd\\ufffd\",\n"
+            "  \"good\": \"\xF4\x8F\xBF\xBF\xEF\xBF\xBD\",\n"
+            "  \"k\\ufffd\": 1,\n"
+            "  \"overlong\": \"\\ufffd\\ufffd\",\n"
+            "  \"s\": \"a\\ufffdb\",\n"
+            "  \"surrogate\": \"\\ufffd\\ufffd\\ufffd\"\n"
+            "}");
+}
+
+TEST(PackageJSONForm, RefusesWhatIsNoJSONObject) {
+  const char* bad[] = {
+      "",
+      "[]",
+      "\"text\"",
+      "1",
+      "null",
+      "{",
+      "{\"a\": 1,}",
+      "{} {}",
+      "{\"a\": 1e400}",
+      "{\"a\": \"\xFF\"}",        // not UTF-8
+      "{\"a\": \"\\ud800\"}",     // a lone surrogate
+      "{\"a\": \"line\nbreak\"}",  // raw control character in a string
+      "{'a': 1}",
+  };
+  for (const char* text : bad) {
+    auto parsed = parsePackageJSON(text);
+    ASSERT_TRUE(std::holds_alternative<Error>(parsed)) << text;
+    EXPECT_FALSE(std::get<Error>(parsed).text.empty()) << text;
+  }
+  EXPECT_EQ(std::get<Error>(parsePackageJSON("[1]")).text, "top level is not a JSON object");
+}
+
+TEST(PackageJSONForm, BoundsTheNesting) {
+  auto nested = [](int depth) {
+    std::string text = "{\"a\": ";
+    for (int i = 1; i < depth; ++i) text += "[";
+    text += "0";
+    for (int i = 1; i < depth; ++i) text += "]";
+    return text + "}";
+  };
+  EXPECT_TRUE(std::holds_alternative<json>(parsePackageJSON(nested(maxPackageJSONDepth))));
+  auto tooDeep = parsePackageJSON(nested(maxPackageJSONDepth + 1));
+  ASSERT_TRUE(std::holds_alternative<Error>(tooDeep));
+  EXPECT_EQ(std::get<Error>(tooDeep).text, "nested deeper than 1000 levels");
+  // Far deeper input must fail the same way, not exhaust the stack.
+  EXPECT_TRUE(std::holds_alternative<Error>(parsePackageJSON(nested(200000))));
+}
+
+// The rewrites on real files.
+class PackageJSONFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "geruest-pkg-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    fs::create_directories(root / "frontend");
+    file = root / "frontend" / "package.json";
+    frontendDir = (root / "frontend").string();
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  void write(const std::string& content) { std::ofstream(file, std::ios::binary) << content; }
+  std::string read() {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+
+  fs::path root;
+  fs::path file;
+  std::string frontendDir;
+};
+
+const std::string generated = R"({
+  "name": "frontend",
+  "version": "0.1.0",
+  "private": true,
+  "dependencies": {
+    "react": "^18.3.1",
+    "web-vitals": "^2.1.4"
+  },
+  "scripts": {
+    "start": "react-scripts start",
+    "build": "react-scripts build"
+  },
+  "browserslist": {
+    "production": [">0.2%", "not dead"]
+  }
+}
+)";
+
+TEST_F(PackageJSONFile, TheThreeRewritesInTurn) {
+  write(generated);
+  ASSERT_EQ(modifyPackageJSONProxy(frontendDir, 8800), std::nullopt);
+  ASSERT_EQ(modifyPackageJSONStartScript(frontendDir, 3000), std::nullopt);
+  ASSERT_EQ(modifyPackageJSONPort(frontendDir, 3000), std::nullopt);
+  EXPECT_EQ(read(),
+            "{\n"
+            "  \"browserslist\": {\n"
+            "    \"production\": [\n"
+            "      \"\\u003e0.2%\",\n"
+            "      \"not dead\"\n"
+            "    ]\n"
+            "  },\n"
+            "  \"dependencies\": {\n"
+            "    \"react\": \"^18.3.1\",\n"
+            "    \"web-vitals\": \"^2.1.4\"\n"
+            "  },\n"
+            "  \"name\": \"frontend\",\n"
+            "  \"port\": 3000,\n"
+            "  \"private\": true,\n"
+            "  \"proxy\": \"http://localhost:8800\",\n"
+            "  \"scripts\": {\n"
+            "    \"build\": \"react-scripts build\",\n"
+            "    \"start\": \"PORT=3000 BROWSER=None react-scripts start\"\n"
+            "  },\n"
+            "  \"version\": \"0.1.0\"\n"
+            "}");
+}
+
+TEST_F(PackageJSONFile, AddsWhatIsMissingAndReplacesWhatIsThere) {
+  write(R"({"scripts": {}, "proxy": 1, "port": "x"})");
+  ASSERT_EQ(modifyPackageJSONProxy(frontendDir, 65535), std::nullopt);
+  ASSERT_EQ(modifyPackageJSONStartScript(frontendDir, 1), std::nullopt);
+  ASSERT_EQ(modifyPackageJSONPort(frontendDir, 0), std::nullopt);
+  EXPECT_EQ(read(),
+            "{\n  \"port\": 0,\n  \"proxy\": \"http://localhost:65535\",\n  \"scripts\": {\n"
+            "    \"start\": \"PORT=1 BROWSER=None react-scripts start\"\n  }\n}");
+}
+
+TEST_F(PackageJSONFile, RewritingAgainChangesNothing) {
+  write(generated);
+  using Rewrite = MaybeError (*)(const std::string&);
+  const Rewrite rewrites[] = {
+      [](const std::string& dir) { return modifyPackageJSONProxy(dir, 8800); },
+      [](const std::string& dir) { return modifyPackageJSONStartScript(dir, 3000); },
+      [](const std::string& dir) { return modifyPackageJSONPort(dir, 3000); },
+  };
+  for (Rewrite rewrite : rewrites) {
+    ASSERT_EQ(rewrite(frontendDir), std::nullopt);
+    std::string once = read();
+    ASSERT_EQ(rewrite(frontendDir), std::nullopt);
+    EXPECT_EQ(read(), once);
+  }
+}
+
+TEST_F(PackageJSONFile, AFailureLeavesTheFileAsItWas) {
+  const std::pair<std::string, std::string> bad[] = {
+      {"{\"scripts\": {}", "frontend/package.json: parse error"},
+      {"[\"scripts\"]", "frontend/package.json: top level is not a JSON object"},
+      {"", "frontend/package.json: "},
+  };
+  for (const auto& [content, textStart] : bad) {
+    write(content);
+    for (MaybeError error : {modifyPackageJSONProxy(frontendDir, 1), modifyPackageJSONStartScript(frontendDir, 1),
+                             modifyPackageJSONPort(frontendDir, 1)}) {
+      ASSERT_TRUE(error.has_value()) << content;
+      EXPECT_NE(error->text.find(textStart), std::string::npos) << error->text;
+      EXPECT_EQ(read(), content);
+    }
+  }
+}
+
+TEST_F(PackageJSONFile, StartScriptNeedsAScriptsObject) {
+  const std::string contents[] = {
+      "{\"name\": \"x\"}",
+      "{\"scripts\": \"react-scripts start\"}",
+      "{\"scripts\": [\"start\"]}",
+      "{\"scripts\": null}",
+      "{\"Scripts\": {}}",
+  };
+  for (const std::string& content : contents) {
+    write(content);
+    MaybeError error = modifyPackageJSONStartScript(frontendDir, 3000);
+    ASSERT_TRUE(error.has_value()) << content;
+    EXPECT_EQ(error->text, "scripts not a valid object");
+    EXPECT_EQ(read(), content);
+  }
+}
+
+TEST_F(PackageJSONFile, MissingFileIsNamedWithTheSystemsReason) {
+  MaybeError error = modifyPackageJSONProxy((root / "nowhere").string(), 8800);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->text, "open " + (root / "nowhere" / "package.json").string() + ": no such file or directory");
+  EXPECT_FALSE(fs::exists(root / "nowhere"));
+}
+
+TEST_F(PackageJSONFile, KeepsThePermissionsOfTheFile) {
+  write(generated);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(modifyPackageJSONProxy(frontendDir, 8800), std::nullopt);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+}  // namespace
