@@ -2,9 +2,10 @@
 // (libFuzzer's -timeout catches a hang), never crash, and either report the
 // end of input or hand back a Config that a scaffolder can trust. It must not
 // write a file or start a program on the way: each input runs in an empty
-// directory, which must stay empty, and no child process may ever appear.
+// directory, which must stay empty, and no child process may appear, neither
+// one still there afterwards nor one already waited for (whose cost would
+// show in the children's resource usage).
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/wait.h>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "dialogue.h"
@@ -47,6 +50,29 @@ bool directoryIsEmpty(const char* path) {
   }
   ::closedir(dir);
   return empty;
+}
+
+// The sanitizer runtime keeps a symbolizer child of its own, so the check
+// compares the children before and after a run rather than expecting none.
+struct ChildTrace {
+  std::string children;  // pids of this thread's children
+  long faults = 0;       // of the children waited for so far
+  long cpuMicroseconds = 0;
+  bool operator==(const ChildTrace&) const = default;
+};
+
+ChildTrace traceChildren() {
+  ChildTrace trace;
+  std::ifstream list("/proc/self/task/" + std::to_string(::gettid()) + "/children");
+  std::ostringstream pids;
+  pids << list.rdbuf();
+  trace.children = pids.str();
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  trace.faults = usage.ru_minflt + usage.ru_majflt;
+  trace.cpuMicroseconds = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
+                          usage.ru_stime.tv_usec;
+  return trace;
 }
 
 void checkConfig(const DialogueResult& result) {
@@ -93,13 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // fmemopen reads from the buffer without changing it.
   std::FILE* in = ::fmemopen(const_cast<std::uint8_t*>(data), size, "r");
   if (!in || ::chdir(scratchDir.c_str()) != 0) std::abort();
+  ChildTrace before = traceChildren();
   std::optional<DialogueResult> result = runDialogue(in);
+  ChildTrace after = traceChildren();
   std::fclose(in);
   if (::fchdir(homeDir) != 0) std::abort();
 
   if (result) checkConfig(*result);
   require(directoryIsEmpty(scratchDir.c_str()), "the dialogue created nothing in the working directory");
-  errno = 0;
-  require(::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD, "the dialogue started no child process");
+  require(after == before, "the dialogue started no child process");
   return 0;
 }
