@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "template.h"
+#include "vscode/launch_json_medium.h"
+#include "vscode/launch_json_small.h"
+#include "vscode/tasks_json_medium.h"
+#include "vscode/tasks_json_small.h"
+
+using Json = nlohmann::ordered_json;
+using Keys = std::vector<std::string>;
+
+namespace {
+
+std::string render(std::string_view text, const Ports& ports) {
+  auto parsed = parseTemplate("template", text);
+  if (auto* error = std::get_if<Error>(&parsed)) return "parse error: " + error->text;
+  auto rendered = renderTemplate(std::get<ParsedTemplate>(parsed), templateFields(ports));
+  if (auto* error = std::get_if<Error>(&rendered)) return "render error: " + error->text;
+  return std::get<std::string>(rendered);
+}
+
+Json renderJson(std::string_view text, const Ports& ports) {
+  std::string rendered = render(text, ports);
+  try {
+    return Json::parse(rendered);
+  } catch (const Json::exception& error) {
+    ADD_FAILURE() << error.what() << "\n" << rendered;
+    return Json::object();
+  }
+}
+
+Keys keysOf(const Json& object) {
+  Keys keys;
+  for (auto& [key, value] : object.items()) keys.push_back(key);
+  return keys;
+}
+
+// Each entry by its label or name, with its members in order.
+std::vector<std::pair<std::string, Keys>> entries(const Json& list, const std::string& nameKey) {
+  std::vector<std::pair<std::string, Keys>> result;
+  for (const Json& entry : list) result.emplace_back(entry.value(nameKey, "?"), keysOf(entry));
+  return result;
+}
+
+const Json* entryNamed(const Json& list, const std::string& nameKey, const std::string& name) {
+  for (const Json& entry : list) {
+    if (entry.value(nameKey, "") == name) return &entry;
+  }
+  return nullptr;
+}
+
+const Keys killTask = {"label", "type", "windows", "linux", "osx", "presentation", "problemMatcher"};
+const Keys installTask = {"label", "type", "command", "options"};
+const Keys startTask = {"label", "type", "command", "options", "isBackground", "problemMatcher"};
+const Keys dockerTask = {"type", "label", "command", "group"};
+const Keys terminateTask = {"label", "command", "type", "problemMatcher"};
+const Keys onlyFrontendTask = {"label", "type", "command", "dependsOn", "options", "isBackground", "problemMatcher"};
+const Keys jestConfig = {"type", "request", "name", "program", "args", "cwd", "console", "internalConsoleOptions"};
+const Keys backendConfig = {"type", "request", "name", "skipFiles", "cwd", "internalConsoleOptions",
+                            "env", "args", "runtimeArgs", "program", "preLaunchTask"};
+const Keys chromeConfig = {"name", "type", "request", "url", "webRoot", "preLaunchTask",
+                           "postDebugTask", "sourceMaps", "skipFiles", "runtimeExecutable"};
+
+void expectKillTask(const Json& tasks, const std::string& port) {
+  const Json* task = entryNamed(tasks, "label", "Kill" + port);
+  ASSERT_NE(task, nullptr) << "Kill" + port;
+  EXPECT_EQ((*task)["windows"]["command"],
+            "netstat -ano | findstr :" + port + " | for /F \"tokens=5\" %%a in ('more') do taskkill /PID %%a /F");
+  EXPECT_EQ((*task)["linux"]["command"], "fuser -k " + port + "/tcp");
+  EXPECT_EQ((*task)["osx"]["command"], "lsof -ti:" + port + " | xargs kill");
+  EXPECT_EQ((*task)["presentation"], Json::parse(R"({"reveal": "always", "panel": "new"})"));
+  EXPECT_EQ((*task)["problemMatcher"], Json::array());
+}
+
+void expectCommonTasks(const Json& document) {
+  const Json& tasks = document["tasks"];
+  const Json* start = entryNamed(tasks, "label", "Start Backend");
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ((*start)["command"], "npx ts-node src/index.ts");
+  EXPECT_EQ((*start)["options"]["cwd"], "${workspaceFolder}/backend");
+  EXPECT_EQ(keysOf((*start)["problemMatcher"]), (Keys{"owner", "pattern", "background"}));
+  EXPECT_EQ(keysOf((*start)["problemMatcher"]["pattern"]), (Keys{"regexp", "file", "location", "message"}));
+  EXPECT_EQ(keysOf((*start)["problemMatcher"]["background"]), (Keys{"activeOnStart", "beginsPattern", "endsPattern"}));
+  // The task counts as started on the line each backend prints when it listens.
+  std::regex ends((*start)["problemMatcher"]["background"]["endsPattern"].get<std::string>());
+  for (const std::string line : {"Server läuft auf Port 8800", "Server läuft unter http://127.0.0.1:8800"}) {
+    EXPECT_TRUE(std::regex_search(line, ends)) << line;
+  }
+  const Json* docker = entryNamed(tasks, "label", "Docker Build");
+  ASSERT_NE(docker, nullptr);
+  EXPECT_EQ((*docker)["command"], "docker build --build-arg NODE_VERSION=$(node -v) -t ${workspaceFolderBasename} .");
+  const Json* terminate = entryNamed(tasks, "label", "Terminate All Tasks");
+  ASSERT_NE(terminate, nullptr);
+  EXPECT_EQ((*terminate)["command"], "echo ${input:terminate}");
+  EXPECT_EQ(document["inputs"], Json::parse(R"([{"id": "terminate", "type": "command",
+      "command": "workbench.action.tasks.terminate", "args": "terminateAll"}])"));
+}
+
+void expectBackendDebug(const Json& configurations) {
+  const Json* backend = entryNamed(configurations, "name", "Debug Backend");
+  ASSERT_NE(backend, nullptr);
+  EXPECT_EQ((*backend)["env"], Json::parse(R"({"LOCAL_MODE": "true"})"));
+  EXPECT_EQ((*backend)["args"], Json::parse(R"(["node_modules/ts-node/dist/bin.js", "--project",
+      "${workspaceFolder}/backend/tsconfig.json", "-r", "tsconfig-paths/register", "src/index.ts"])"));
+  EXPECT_EQ((*backend)["runtimeArgs"], Json::parse(R"(["-r", "ts-node/register", "--unhandled-rejections=strict", "--nolazy"])"));
+  EXPECT_EQ((*backend)["preLaunchTask"], "Install Backend Dependencies");
+}
+
+}  // namespace
+
+TEST(TasksJsonSmall, EntriesAndMembersInOrderWithTheBackendPort) {
+  Json document = renderJson(vscode::TasksJsonSmall, Ports{0, 8800});
+  EXPECT_EQ(keysOf(document), (Keys{"version", "tasks", "inputs"}));
+  EXPECT_EQ(document["version"], "2.0.0");
+  EXPECT_EQ(entries(document["tasks"], "label"), (std::vector<std::pair<std::string, Keys>>{
+                                                     {"Kill8800", killTask},
+                                                     {"Install Backend Dependencies", installTask},
+                                                     {"Start Backend", startTask},
+                                                     {"Docker Build", dockerTask},
+                                                     {"Terminate All Tasks", terminateTask},
+                                                 }));
+  expectKillTask(document["tasks"], "8800");
+  expectCommonTasks(document);
+}
+
+TEST(TasksJsonMedium, EntriesAndMembersInOrderWithBothPorts) {
+  Json document = renderJson(vscode::TasksJsonMedium, Ports{3000, 8800});
+  EXPECT_EQ(keysOf(document), (Keys{"version", "tasks", "inputs"}));
+  EXPECT_EQ(entries(document["tasks"], "label"), (std::vector<std::pair<std::string, Keys>>{
+                                                     {"Kill3000", killTask},
+                                                     {"Kill8800", killTask},
+                                                     {"Install Backend Dependencies", installTask},
+                                                     {"Start Backend", startTask},
+                                                     {"Start Frontend", startTask},
+                                                     {"Docker Build", dockerTask},
+                                                     {"Terminate All Tasks", terminateTask},
+                                                     {"only Frontend", onlyFrontendTask},
+                                                 }));
+  expectKillTask(document["tasks"], "3000");
+  expectKillTask(document["tasks"], "8800");
+  expectCommonTasks(document);
+  for (const std::string label : {"Start Frontend", "only Frontend"}) {
+    const Json* task = entryNamed(document["tasks"], "label", label);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ((*task)["command"], "npm start");
+    EXPECT_EQ((*task)["options"]["cwd"], "${workspaceFolder}/frontend");
+    EXPECT_EQ((*task)["problemMatcher"]["owner"], "javascript");
+    EXPECT_EQ((*task)["problemMatcher"]["background"]["endsPattern"], "start.*$");
+  }
+  EXPECT_EQ((*entryNamed(document["tasks"], "label", "only Frontend"))["dependsOn"], Json::parse(R"(["Start Backend"])"));
+}
+
+TEST(LaunchJsonSmall, SameTextWhateverThePorts) {
+  std::string text(vscode::LaunchJsonSmall);
+  EXPECT_EQ(render(text, Ports{0, 8800}), text);
+  EXPECT_EQ(render(text, Ports{3000, 1}), text);
+  Json document = renderJson(text, Ports{0, 8800});
+  EXPECT_EQ(keysOf(document), (Keys{"version", "configurations"}));
+  EXPECT_EQ(document["version"], "0.2.0");
+  EXPECT_EQ(entries(document["configurations"], "name"),
+            (std::vector<std::pair<std::string, Keys>>{{"Debug Jest Tests", jestConfig}, {"Debug Backend", backendConfig}}));
+  expectBackendDebug(document["configurations"]);
+}
+
+TEST(LaunchJsonMedium, ChromeEntriesOpenTheFrontendPort) {
+  Json document = renderJson(vscode::LaunchJsonMedium, Ports{3000, 8800});
+  EXPECT_EQ(keysOf(document), (Keys{"version", "configurations", "compounds"}));
+  Keys hiddenChrome = chromeConfig;
+  hiddenChrome.push_back("presentation");
+  EXPECT_EQ(entries(document["configurations"], "name"), (std::vector<std::pair<std::string, Keys>>{
+                                                             {"[Compound] Debug Frontend without Backend", hiddenChrome},
+                                                             {"Debug Jest Tests", jestConfig},
+                                                             {"Debug Backend", backendConfig},
+                                                             {"Debug Frontend", chromeConfig},
+                                                         }));
+  const std::map<std::string, std::string> preLaunch = {{"[Compound] Debug Frontend without Backend", "Start Frontend"},
+                                                        {"Debug Frontend", "only Frontend"}};
+  for (const auto& [name, task] : preLaunch) {
+    const Json* entry = entryNamed(document["configurations"], "name", name);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ((*entry)["url"], "http://localhost:3000");
+    EXPECT_EQ((*entry)["preLaunchTask"], task);
+    EXPECT_EQ((*entry)["postDebugTask"], "Terminate All Tasks");
+  }
+  expectBackendDebug(document["configurations"]);
+  EXPECT_EQ(document["compounds"], Json::parse(R"([{"name": "Debug Frontend and Backend",
+      "configurations": ["Debug Backend", "[Compound] Debug Frontend without Backend"]}])"));
+  EXPECT_EQ(render(vscode::LaunchJsonMedium, Ports{3000, 8800}).find("8800"), std::string::npos);
+}
