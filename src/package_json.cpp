@@ -7,62 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include "file_system.h"
 
 using nlohmann::json;
 
 namespace {
-
-// Stand-ins for the file-system helpers until they land (TEMPORARY).
-Error ioError(std::string_view operation, const std::string& path, int number) {
-  std::string reason = std::strerror(number);
-  for (char& c : reason) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return Error{std::string(operation) + " " + path + ": " + reason};
-}
-std::string joinPath(const std::string& base, std::string_view name) {
-  std::string b = base;
-  if (b.rfind("./", 0) == 0) b = b.substr(2);
-  return b + "/" + std::string(name);
-}
-std::variant<std::string, Error> readWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ioError("open", path, errno);
-  std::string content;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      int number = errno;
-      ::close(fd);
-      return ioError("read", path, number);
-    }
-    if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return content;
-}
-MaybeError writeWholeFile(const std::string& path, std::string_view content, mode_t mode, bool) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return ioError("open", path, errno);
-  while (!content.empty()) {
-    ssize_t put = ::write(fd, content.data(), content.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      int number = errno;
-      ::close(fd);
-      return ioError("write", path, number);
-    }
-    content.remove_prefix(static_cast<std::size_t>(put));
-  }
-  ::close(fd);
-  return std::nullopt;
-}
 
 // nlohmann's error texts start with "[json.exception.<kind>.<id>] "; the rest
 // says what went wrong and where.

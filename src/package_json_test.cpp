@@ -221,7 +221,7 @@ class PackageJSONFile : public ::testing::Test {
     root = pattern;
     fs::create_directories(root / "frontend");
     file = root / "frontend" / "package.json";
-    frontendDir = (root / "frontend").string();
+    frontendDir = (root / "." / "frontend").string();  // cleaned when joined
   }
   void TearDown() override { fs::remove_all(root); }
 

@@ -1,0 +1,294 @@
+// The medium project kind (menu choice b), run as the real binary with the
+// stand-in npm, npx and rm.
+
+#include <algorithm>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "harness.h"
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+namespace {
+
+const std::string start = "Initialisiere ein mittleres Projekt...\n";
+const std::string success = "Mittleres Projekt erfolgreich initialisiert.\n";
+
+const std::vector<std::string> frontendCommands = {
+    "npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript",
+    "rm -rf ./frontend/.git",
+    "npm install --prefix frontend react@18 react-dom@18",
+};
+const std::string backendInit = "npm init -y";
+const std::string devTools = "npm install --prefix backend --save-dev nodemon typescript@5 ts-node";
+const std::string expressInstall = "npm install --prefix backend express dotenv @types/express @types/dotenv";
+const std::string fastifyInstall = "npm install --prefix backend fastify dotenv @types/dotenv";
+
+// What the stand-in's app generator writes, after the three rewrites with
+// backend port 8800 and frontend port 3000.
+const std::string rewrittenPackage =
+    "{\n"
+    "  \"browserslist\": {\n"
+    "    \"development\": [\n"
+    "      \"last 1 chrome version\"\n"
+    "    ],\n"
+    "    \"production\": [\n"
+    "      \"\\u003e0.2%\",\n"
+    "      \"not dead\",\n"
+    "      \"not op_mini all\"\n"
+    "    ]\n"
+    "  },\n"
+    "  \"dependencies\": {\n"
+    "    \"react\": \"^18.3.1\",\n"
+    "    \"react-dom\": \"^18.3.1\",\n"
+    "    \"react-scripts\": \"5.0.1\",\n"
+    "    \"typescript\": \"^4.9.5\"\n"
+    "  },\n"
+    "  \"eslintConfig\": {\n"
+    "    \"extends\": [\n"
+    "      \"react-app\",\n"
+    "      \"react-app/jest\"\n"
+    "    ]\n"
+    "  },\n"
+    "  \"name\": \"frontend\",\n"
+    "  \"port\": 3000,\n"
+    "  \"private\": true,\n"
+    "  \"proxy\": \"http://localhost:8800\",\n"
+    "  \"scripts\": {\n"
+    "    \"build\": \"react-scripts build\",\n"
+    "    \"eject\": \"react-scripts eject\",\n"
+    "    \"start\": \"PORT=3000 BROWSER=None react-scripts start\",\n"
+    "    \"test\": \"react-scripts test\"\n"
+    "  },\n"
+    "  \"version\": \"0.1.0\"\n"
+    "}";
+
+std::string dialogueAnswers(const std::string& server, const std::string& ports = "\n\n\n") {
+  return "b\nshop\n" + server + "\n" + ports;
+}
+
+std::string dialogueOutput() {
+  return menu + namePrompt + serverPrompt + portPrompt("Backend", 8800) + portPrompt("nginx", 80) +
+         portPrompt("Frontend", 3000);
+}
+
+std::string standinLines(const std::vector<std::string>& commands) {
+  std::string out;
+  for (const std::string& command : commands) out += "standin: " + command + "\n";
+  return out;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& word) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
+  return count;
+}
+
+class MediumProject : public ::testing::Test {
+ protected:
+  void SetUp() override { scratch = makeScratch(); }
+  void TearDown() override { removeScratch(scratch); }
+  RunResult run(const std::string& input, const RunOptions& options = {}) { return runGeruest(scratch, input, options); }
+  std::string read(const std::string& relative) { return readFile(scratch.work / relative); }
+  bool exists(const std::string& relative) { return fs::exists(scratch.work / relative); }
+
+  // Makes the stand-in app generator write this package.json.
+  RunOptions generatorWrites(const std::string& content) {
+    writeFile(scratch.root / "cra-package.json", content);
+    RunOptions options;
+    options.env = {"STANDIN_CRA_PACKAGE=" + (scratch.root / "cra-package.json").string()};
+    return options;
+  }
+
+  Scratch scratch;
+};
+
+TEST_F(MediumProject, ExpressRunsItsCommandsInOrderAndWritesTheWholeProject) {
+  RunResult result = run(dialogueAnswers("express"));
+  std::vector<std::string> commands = frontendCommands;
+  commands.insert(commands.end(), {backendInit, expressInstall, devTools});
+  EXPECT_EQ(result.out, dialogueOutput() + start + standinLines(commands) + success);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitStatus, 0);
+
+  std::vector<std::string> recorded = commands;
+  recorded[3] += " (in backend)";  // npm init writes into its working directory
+  EXPECT_EQ(recordedCommands(scratch), recorded);
+
+  EXPECT_FALSE(exists("frontend/.git"));
+  EXPECT_TRUE(exists("frontend/src"));
+  EXPECT_TRUE(exists("backend/package.json"));
+  EXPECT_FALSE(exists("package.json"));
+  EXPECT_EQ(read("frontend/package.json"), rewrittenPackage);
+
+  std::string index = read("backend/src/index.ts");
+  EXPECT_NE(index.find("import express from 'express';"), std::string::npos);
+  EXPECT_NE(index.find("app.get('/api/hello'"), std::string::npos);
+  EXPECT_NE(index.find("läuft"), std::string::npos);
+  EXPECT_EQ(occurrences(index, "8800"), 2u);
+
+  nlohmann::json tsconfig = nlohmann::json::parse(read("backend/tsconfig.json"));
+  EXPECT_EQ(tsconfig["compilerOptions"]["outDir"], "./dist");
+
+  std::string dockerfile = read("Dockerfile");
+  EXPECT_NE(dockerfile.find("FROM nginx:latest"), std::string::npos);
+  EXPECT_NE(dockerfile.find("location /service-worker.js {"), std::string::npos);
+  EXPECT_NE(dockerfile.find("\\$uri"), std::string::npos);  // the shell removes the backslash, not we
+  std::string compose = read("docker-compose.yml");
+  EXPECT_NE(compose.find("\"shop\":"), std::string::npos);
+  EXPECT_NE(compose.find("\"shop_container\""), std::string::npos);
+  EXPECT_NE(compose.find("loadbalancer.server.port=80\""), std::string::npos);
+
+  // The medium editor files: a frontend kill task and the Chrome entries.
+  nlohmann::json tasks = nlohmann::json::parse(read(".vscode/tasks.json"));
+  std::vector<std::string> labels;
+  for (const auto& task : tasks["tasks"]) labels.push_back(task["label"]);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Kill3000", "Kill8800", "Install Backend Dependencies", "Start Backend",
+                                              "Start Frontend", "Docker Build", "Terminate All Tasks",
+                                              "only Frontend"}));
+  nlohmann::json launch = nlohmann::json::parse(read(".vscode/launch.json"));
+  EXPECT_EQ(launch["configurations"][0]["url"], "http://localhost:3000");
+  EXPECT_EQ(launch["compounds"][0]["name"], "Debug Frontend and Backend");
+  EXPECT_TRUE(exists(".gitignore"));
+  EXPECT_TRUE(exists(".dockerignore"));
+}
+
+TEST_F(MediumProject, FastifyInstallsTheFrameworkInOneRunWithoutATypePackage) {
+  RunResult result = run(dialogueAnswers("fastify"));
+  std::vector<std::string> commands = frontendCommands;
+  commands.insert(commands.end(), {backendInit, fastifyInstall, devTools});
+  EXPECT_EQ(result.out, dialogueOutput() + start + standinLines(commands) + success);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(recordedCommands(scratch).size(), 6u);
+  EXPECT_EQ(recordedCommands(scratch)[4], fastifyInstall);
+
+  std::string index = read("backend/src/index.ts");
+  EXPECT_NE(index.find("import fastify from 'fastify';"), std::string::npos);
+  EXPECT_NE(index.find("läuft"), std::string::npos);  // what "Start Backend" waits for
+  EXPECT_EQ(index.find("express"), std::string::npos);
+  EXPECT_EQ(occurrences(index, "8800"), 2u);
+  EXPECT_EQ(read("frontend/package.json"), rewrittenPackage);
+}
+
+TEST_F(MediumProject, EachPortStandsWhereItBelongs) {
+  // Free ports, so that the dialogue takes them without asking.
+  std::string backend, nginx, frontend;
+  {
+    HeldPort a, b, c;
+    backend = std::to_string(a.port);
+    nginx = std::to_string(b.port);
+    frontend = std::to_string(c.port);
+  }
+  RunResult result = run(dialogueAnswers("express", backend + "\n" + nginx + "\n" + frontend + "\n"));
+  ASSERT_EQ(result.exitStatus, 0) << result.out;
+
+  struct Expectation {
+    std::string file;
+    std::size_t backend, nginx, frontend;
+  };
+  const Expectation expectations[] = {
+      {"backend/src/index.ts", 2, 0, 0},
+      {"Dockerfile", 1, 2, 0},
+      {"docker-compose.yml", 0, 1, 0},
+      {"frontend/package.json", 1, 0, 2},
+      {".vscode/tasks.json", 4, 0, 4},  // Kill task: label and three commands, one port each
+      {".vscode/launch.json", 0, 0, 2},
+  };
+  for (const Expectation& e : expectations) {
+    std::string content = read(e.file);
+    EXPECT_EQ(occurrences(content, backend), e.backend) << e.file;
+    EXPECT_EQ(occurrences(content, nginx), e.nginx) << e.file;
+    EXPECT_EQ(occurrences(content, frontend), e.frontend) << e.file;
+  }
+  std::string dockerfile = read("Dockerfile");
+  EXPECT_NE(dockerfile.find("listen " + nginx + ";"), std::string::npos);
+  EXPECT_NE(dockerfile.find("EXPOSE " + nginx + "\n"), std::string::npos);
+  EXPECT_NE(dockerfile.find("proxy_pass http://127.0.0.1:" + backend + ";"), std::string::npos);
+  EXPECT_NE(read("docker-compose.yml").find("loadbalancer.server.port=" + nginx + "\""), std::string::npos);
+  nlohmann::json package = nlohmann::json::parse(read("frontend/package.json"));
+  EXPECT_EQ(package["proxy"], "http://localhost:" + backend);
+  EXPECT_EQ(package["port"], std::stoi(frontend));
+  EXPECT_EQ(package["scripts"]["start"], "PORT=" + frontend + " BROWSER=None react-scripts start");
+}
+
+TEST_F(MediumProject, WithoutAGeneratedPackageJSONTheRunAbortsAfterTheBackendFiles) {
+  RunOptions options;
+  options.env = {"STANDIN_CRA_NO_PACKAGE=1"};
+  RunResult result = run(dialogueAnswers("express"), options);
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err, "panic: open frontend/package.json: no such file or directory\n");
+  EXPECT_TRUE(result.out.ends_with("standin: " + devTools + "\n")) << result.out;
+  for (const char* written : {"backend/tsconfig.json", "backend/src/index.ts", "Dockerfile", "docker-compose.yml"}) {
+    EXPECT_TRUE(exists(written)) << written;
+  }
+  for (const char* missing : {".vscode", ".gitignore", ".dockerignore", "frontend/package.json"}) {
+    EXPECT_FALSE(exists(missing)) << missing;
+  }
+}
+
+TEST_F(MediumProject, MissingScriptsAbortsAfterTheProxyWasWritten) {
+  RunResult result = run(dialogueAnswers("fastify"),
+                         generatorWrites("{\"name\": \"frontend\", \"dependencies\": {\"react\": \"^18.3.1\"}}\n"));
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err, "panic: scripts not a valid object\n");
+  EXPECT_EQ(result.out.find("erfolgreich"), std::string::npos);
+  EXPECT_EQ(read("frontend/package.json"),
+            "{\n  \"dependencies\": {\n    \"react\": \"^18.3.1\"\n  },\n  \"name\": \"frontend\",\n"
+            "  \"proxy\": \"http://localhost:8800\"\n}");
+  EXPECT_FALSE(exists(".vscode"));
+  EXPECT_FALSE(exists(".gitignore"));
+}
+
+TEST_F(MediumProject, AnUnreadablePackageJSONAbortsAndStaysAsItWas) {
+  const std::string broken = "{\"name\": \"frontend\", \"scripts\": {}\n";
+  RunResult result = run(dialogueAnswers("express"), generatorWrites(broken));
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_TRUE(result.err.starts_with("panic: frontend/package.json: parse error")) << result.err;
+  EXPECT_EQ(read("frontend/package.json"), broken);
+  EXPECT_FALSE(exists(".vscode"));
+}
+
+TEST_F(MediumProject, AFailedCommandIsReportedTheRestRunsAndTheEndSaysSo) {
+  RunOptions options;
+  options.env = {"STANDIN_FAIL_MATCH=npm install --prefix frontend*", "STANDIN_FAIL_STATUS=3"};
+  RunResult result = run(dialogueAnswers("express"), options);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find("standin: " + frontendCommands[2] + "\nFehler beim Ausführen des Befehls npm: exit status 3\n"
+                            "standin: " + backendInit + "\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_TRUE(result.out.ends_with("standin: " + devTools + "\n" +
+                                   "Das Projekt wurde mit Fehlern erstellt: 1 Befehl ist fehlgeschlagen.\n"))
+      << result.out;
+  EXPECT_EQ(recordedCommands(scratch).size(), 6u);
+  EXPECT_EQ(read("frontend/package.json"), rewrittenPackage);
+  EXPECT_TRUE(exists(".vscode/tasks.json"));
+}
+
+TEST_F(MediumProject, BackendDirectoryThatCannotBeCreatedEndsWithStatusOneAfterTheFrontend) {
+  writeFile(scratch.work / "backend", "a plain file\n");
+  RunResult result = run(dialogueAnswers("express"));
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, dialogueOutput() + start + standinLines(frontendCommands) +
+                            "Fehler beim Erstellen des Backend-Verzeichnisses: mkdir backend: not a directory\n");
+  EXPECT_EQ(recordedCommands(scratch), frontendCommands);
+  EXPECT_FALSE(exists("Dockerfile"));
+  EXPECT_EQ(read("backend"), "a plain file\n");
+}
+
+TEST_F(MediumProject, ProjectFilesAreReplacedWhileTheUsersIgnoreFileStays) {
+  writeFile(scratch.work / "Dockerfile", std::string(20000, '#') + "\n");
+  writeFile(scratch.work / ".gitignore", "mine\n");
+  RunResult result = run(dialogueAnswers("express"));
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_TRUE(read("Dockerfile").starts_with("# Build-Phase"));
+  EXPECT_EQ(read("Dockerfile").find("####"), std::string::npos);
+  EXPECT_EQ(read(".gitignore"), "mine\n");
+  EXPECT_TRUE(exists(".dockerignore"));
+}
+
+}  // namespace
