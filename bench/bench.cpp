@@ -22,7 +22,6 @@
 #include <stdexcept>
 #include <string>
 #include <sys/ptrace.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -91,7 +90,7 @@ Sandbox makeSandbox(const fs::path& standin) {
                                         fs::perms::others_read | fs::perms::others_exec);
   }
   box.env = {"PATH=" + box.bin.string() + ":/usr/bin:/bin", "HOME=" + box.root.string(), "LANG=C.UTF-8",
-             "STANDIN_LOG=/dev/null"};
+             "STANDIN_LOG="};  // empty: the stand-ins record nothing
   return box;
 }
 
@@ -123,22 +122,53 @@ pid_t spawn(const std::string& path, const std::vector<std::string>& args, const
   return pid;
 }
 
-int waitStatus(pid_t pid, rusage* usage = nullptr) {
+int waitStatus(pid_t pid) {
   int status = 0;
-  while (::wait4(pid, &status, 0, usage) < 0) {
+  while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) die("wait failed");
   }
   return status;
 }
 
-struct Sample {
-  double ms = 0;
-  long peakKiB = 0;
+// Milliseconds the process ran on a CPU: its own time, not its children's.
+// Readable while it is a zombie.
+double readCpuMs(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  double nanoseconds = 0;
+  if (!(schedstat >> nanoseconds)) die("cannot read /proc/" + std::to_string(pid) + "/schedstat");
+  return nanoseconds / 1e6;
+}
+
+struct RunCost {
+  double wallMs = 0;
+  double cpuMs = 0;
+  int status = 0;
 };
 
-// Start to the first prompt. The run has no children, so the kernel's peak
-// RSS of the process is the tool's own.
-Sample firstPrompt(const std::string& binary, const Sandbox& box, const fs::path& work) {
+// Start to end of one process; the end is when it has exited, before it is
+// reaped, so that its own CPU time can still be read.
+RunCost runToEnd(const std::string& binary, const std::vector<std::string>& env, const fs::path& work,
+                 const fs::path& input) {
+  int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (in < 0 || devNull < 0) die("cannot open " + input.string());
+  RunCost cost;
+  double start = nowMs();
+  pid_t pid = spawn(binary, {binary}, env, work, in, devNull);
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) {
+    if (errno != EINTR) die("wait failed");
+  }
+  cost.wallMs = nowMs() - start;
+  cost.cpuMs = readCpuMs(pid);
+  cost.status = waitStatus(pid);
+  ::close(in);
+  ::close(devNull);
+  return cost;
+}
+
+// Start to the first prompt, the answer stream held open.
+double firstPromptMs(const std::string& binary, const Sandbox& box, const fs::path& work) {
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) die("pipe failed");
   double start = nowMs();
@@ -147,34 +177,30 @@ Sample firstPrompt(const std::string& binary, const Sandbox& box, const fs::path
   ::close(out[1]);
   std::string seen;
   char buffer[4096];
-  while (seen.size() < optionPrompt.size() || seen.compare(seen.size() - optionPrompt.size(), optionPrompt.size(), optionPrompt) != 0) {
+  auto promptShown = [&] {
+    return seen.size() >= optionPrompt.size() &&
+           seen.compare(seen.size() - optionPrompt.size(), optionPrompt.size(), optionPrompt) == 0;
+  };
+  while (!promptShown()) {
     ssize_t n = ::read(out[0], buffer, sizeof buffer);
     if (n <= 0) die("no prompt from " + binary);
     seen.append(buffer, static_cast<std::size_t>(n));
   }
-  Sample sample;
-  sample.ms = nowMs() - start;
+  double ms = nowMs() - start;
   ::close(in[1]);  // the end of input ends the dialogue
   while (::read(out[0], buffer, sizeof buffer) > 0) {
   }
   ::close(out[0]);
-  rusage usage{};
-  waitStatus(pid, &usage);
-  sample.peakKiB = usage.ru_maxrss;
-  return sample;
+  waitStatus(pid);
+  return ms;
 }
 
-double toolRun(const std::string& binary, const Sandbox& box, const fs::path& work, const fs::path& answers) {
-  int in = ::open(answers.c_str(), O_RDONLY | O_CLOEXEC);
-  int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  double start = nowMs();
-  pid_t pid = spawn(binary, {binary}, withWork(box.env, work), work, in, devNull);
-  int status = waitStatus(pid);
-  double ms = nowMs() - start;
-  ::close(in);
-  ::close(devNull);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die(binary + " did not finish its run with status 0");
-  return ms;
+RunCost toolRun(const std::string& binary, const Sandbox& box, const fs::path& work, const fs::path& answers) {
+  RunCost cost = runToEnd(binary, withWork(box.env, work), work, answers);
+  if (!WIFEXITED(cost.status) || WEXITSTATUS(cost.status) != 0) {
+    die(binary + " did not finish its run with status 0");
+  }
+  return cost;
 }
 
 struct Recorded {
@@ -230,10 +256,11 @@ long readHighWaterMarkKiB(pid_t pid) {
   return -1;
 }
 
-// The tool's own peak RSS over a whole run: its children count separately,
-// so the run is traced and the high-water mark read as the tool exits.
-// -1 when the system does not allow tracing.
-long peakAtExitKiB(const std::string& binary, const Sandbox& box, const fs::path& work, const fs::path& answers) {
+// The tool's own peak RSS over a whole run, in KiB; -1 when the system does
+// not allow tracing. The kernel's figure for a waited-for child mixes in its
+// children (and, after posix_spawn or fork, the parent's memory), so the run
+// is traced and the high-water mark read as the tool exits.
+long peakKiB(const std::string& binary, const Sandbox& box, const fs::path& work, const fs::path& answers) {
   std::vector<std::string> args = {binary};
   std::vector<std::string> env = withWork(box.env, work);
   CStrings argv(args), envp(env);
@@ -252,14 +279,14 @@ long peakAtExitKiB(const std::string& binary, const Sandbox& box, const fs::path
   }
   ::close(in);
   ::close(devNull);
+  long peak = -1;
   int status = 0;
   if (::waitpid(pid, &status, 0) < 0 || !WIFSTOPPED(status)) {
     waitStatus(pid);
-    return -1;
+    return peak;
   }
   ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
   ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
-  long peak = -1;
   for (;;) {
     if (::waitpid(pid, &status, 0) < 0) die("wait failed");
     if (WIFEXITED(status) || WIFSIGNALED(status)) break;
@@ -273,6 +300,13 @@ long peakAtExitKiB(const std::string& binary, const Sandbox& box, const fs::path
     ::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(signal));
   }
   return peak;
+}
+
+// The highest peak of a few traced runs.
+long highestPeakKiB(const std::string& binary, const Sandbox& box, int& counter, const fs::path& answers) {
+  long highest = -1;
+  for (int i = 0; i < 5; ++i) highest = std::max(highest, peakKiB(binary, box, freshWorkDir(box, counter), answers));
+  return highest;
 }
 
 struct Case {
@@ -294,27 +328,47 @@ std::string formatMiB(long kiB) {
 }
 
 void printRow(const std::string& label, const std::string& tool, const std::string& alone, const std::string& overhead,
-              const std::string& ratio, const std::string& peak) {
-  std::printf("%-24s %10s %12s %10s %7s %10s\n", label.c_str(), tool.c_str(), alone.c_str(), overhead.c_str(),
-              ratio.c_str(), peak.c_str());
+              const std::string& ratio, const std::string& cpu, const std::string& peak) {
+  std::printf("%-24s %10s %10s %10s %6s %10s %10s\n", label.c_str(), tool.c_str(), alone.c_str(), overhead.c_str(),
+              ratio.c_str(), cpu.c_str(), peak.c_str());
+}
+
+std::string formatRatio(double ratio) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.3f", ratio);
+  return text;
+}
+
+// What starting any program costs here: a do-nothing process, for comparison.
+void referenceRow(const Sandbox& box, int& counter, int runs) {
+  std::vector<double> wall, cpu;
+  for (int i = 0; i < runs + 3; ++i) {
+    fs::path work = freshWorkDir(box, counter);
+    RunCost cost = runToEnd("/bin/true", withWork(box.env, work), work, "/dev/null");
+    if (i < 3) continue;  // warming up
+    wall.push_back(cost.wallMs);
+    cpu.push_back(cost.cpuMs);
+  }
+  printRow("/bin/true, start to end", formatMs(median(wall)), "-", "-", "-", formatMs(median(cpu)), "-");
 }
 
 void benchmark(const std::string& binary, const std::string& label, const fs::path& standin, int runs) {
   Sandbox box = makeSandbox(standin);
   int counter = 0;
   std::printf("\n%s: %s\n", label.c_str(), binary.c_str());
-  printRow("case", "geruest", "stand-ins", "overhead", "ratio", "peak RSS");
+  printRow("case", "geruest", "stand-ins", "overhead", "ratio", "own CPU", "peak RSS");
 
-  // Warm the page cache and the stand-ins' shell before anything counts.
-  for (int i = 0; i < 3; ++i) firstPrompt(binary, box, freshWorkDir(box, counter));
-  std::vector<double> promptMs;
-  long promptPeak = 0;
+  // Warm the page cache before anything counts.
+  for (int i = 0; i < 3; ++i) firstPromptMs(binary, box, freshWorkDir(box, counter));
+  std::vector<double> promptMs, startCpu;
   for (int i = 0; i < runs; ++i) {
-    Sample sample = firstPrompt(binary, box, freshWorkDir(box, counter));
-    promptMs.push_back(sample.ms);
-    promptPeak = std::max(promptPeak, sample.peakKiB);
+    promptMs.push_back(firstPromptMs(binary, box, freshWorkDir(box, counter)));
+    // The same start, ended by the end of input right at the first prompt.
+    fs::path work = freshWorkDir(box, counter);
+    startCpu.push_back(runToEnd(binary, withWork(box.env, work), work, "/dev/null").cpuMs);
   }
-  printRow("first prompt", formatMs(median(promptMs)), "-", "-", "-", formatMiB(promptPeak));
+  printRow("first prompt", formatMs(median(promptMs)), "-", "-", "-", formatMs(median(startCpu)),
+           formatMiB(highestPeakKiB(binary, box, counter, "/dev/null")));
 
   const Case cases[] = {
       {"a express", "a\nshop\nexpress\n\n"},
@@ -326,11 +380,10 @@ void benchmark(const std::string& binary, const std::string& label, const fs::pa
     fs::path answers = box.root / "answers";
     writeFile(answers, c.answers);
     // One run with the log on gives the command lines the stand-ins replay.
-    fs::path work = freshWorkDir(box, counter);
     Sandbox logged = box;
     logged.env.back() = "STANDIN_LOG=" + box.log.string();
     writeFile(box.log, "");
-    toolRun(binary, logged, work, answers);
+    toolRun(binary, logged, freshWorkDir(box, counter), answers);
     std::vector<Recorded> commands = parseLog(readFile(box.log));
     if (commands.empty()) die(c.label + ": the run started no stand-in");
 
@@ -338,21 +391,20 @@ void benchmark(const std::string& binary, const std::string& label, const fs::pa
       toolRun(binary, box, freshWorkDir(box, counter), answers);
       standinsAlone(commands, box, freshWorkDir(box, counter));
     }
-    std::vector<double> tool, alone, difference;
+    std::vector<double> tool, alone, difference, cpu;
     for (int i = 0; i < runs; ++i) {
-      double t = toolRun(binary, box, freshWorkDir(box, counter), answers);
+      RunCost t = toolRun(binary, box, freshWorkDir(box, counter), answers);
       double s = standinsAlone(commands, box, freshWorkDir(box, counter));
-      tool.push_back(t);
+      tool.push_back(t.wallMs);
+      cpu.push_back(t.cpuMs);
       alone.push_back(s);
-      difference.push_back(t - s);
+      difference.push_back(t.wallMs - s);
     }
-    long peak = -1;
-    for (int i = 0; i < 5; ++i) peak = std::max(peak, peakAtExitKiB(binary, box, freshWorkDir(box, counter), answers));
-    char ratio[16];
-    std::snprintf(ratio, sizeof ratio, "%.3f", median(tool) / median(alone));
     printRow(c.label + " (" + std::to_string(commands.size()) + " commands)", formatMs(median(tool)),
-             formatMs(median(alone)), formatMs(median(difference)), ratio, formatMiB(peak));
+             formatMs(median(alone)), formatMs(median(difference)), formatRatio(median(tool) / median(alone)),
+             formatMs(median(cpu)), formatMiB(highestPeakKiB(binary, box, counter, answers)));
   }
+  referenceRow(box, counter, runs);
   std::error_code ignored;
   fs::remove_all(box.root, ignored);
 }
@@ -381,7 +433,13 @@ int main(int argc, char** argv) {
   if (standin.empty() || binaries.empty() || runs < 1) {
     die("usage: geruest_bench --standin PATH [--runs N] --binary PATH LABEL [--binary PATH LABEL]...");
   }
-  std::printf("medians over %d runs; overhead: median of (geruest - stand-ins alone) over paired runs\n", runs);
+  std::printf(
+      "medians over %d runs, times from start to end (first prompt: to the prompt shown)\n"
+      "  stand-ins: the same command lines run alone, one after another\n"
+      "  overhead:  median of (geruest - stand-ins alone) over paired runs; ratio: geruest / stand-ins\n"
+      "  own CPU:   CPU time of the geruest process itself (start included, children not)\n"
+      "  peak RSS:  the highest resident memory of the geruest process in 5 runs\n",
+      runs);
   for (const auto& [path, label] : binaries) benchmark(fs::absolute(path).string(), label, fs::absolute(standin), runs);
   return 0;
 }
