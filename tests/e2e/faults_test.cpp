@@ -80,6 +80,23 @@ TEST_F(Faults, WorkingDirectoryWhereNothingMayBeCreatedEndsWithStatusOneBeforeAn
   EXPECT_TRUE(fs::is_empty(scratch.work));
 }
 
+TEST_F(Faults, MediumKindInAnUnwritableDirectoryStopsAtTheBackendAfterTheFrontendSteps) {
+  takeBack(scratch.work);
+  takeWriteAway(scratch.work);
+
+  RunResult result = run("b\nshop\nexpress\n\n\n\n");
+  EXPECT_EQ(result.out, menu + namePrompt + serverPrompt + portPrompt("Backend", 8800) + portPrompt("nginx", 80) +
+                            portPrompt("Frontend", 3000) + "Initialisiere ein mittleres Projekt...\n" +
+                            "standin: npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript\n"
+                            "standin: rm -rf ./frontend/.git\n"
+                            "standin: npm install --prefix frontend react@18 react-dom@18\n"
+                            "Fehler beim Erstellen des Backend-Verzeichnisses: mkdir backend: permission denied\n");
+  EXPECT_EQ(result.err.find("panic"), std::string::npos) << result.err;  // the stand-in's own complaints may stand there
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(recordedCommands(scratch).size(), 3u);
+  EXPECT_TRUE(fs::is_empty(scratch.work));
+}
+
 TEST_F(Faults, UnwritableProjectFileAbortsWithStatusTwoAndKeepsItsContent) {
   // The project files in the order they are written; each case makes one of
   // them unwritable: those before it are written, those after it are not.
