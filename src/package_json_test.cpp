@@ -1,16 +1,15 @@
 #include "package_json.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -212,30 +211,20 @@ TEST(PackageJSONForm, BoundsTheNesting) {
   EXPECT_TRUE(std::holds_alternative<Error>(parsePackageJSON(nested(200000))));
 }
 
-// The rewrites on real files.
-class PackageJSONFile : public ::testing::Test {
+// The rewrites on real files, in a scratch working directory, with the
+// directory as the scaffolder names it.
+class PackageJSONFile : public test_support::ScratchDir {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "geruest-pkg-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    fs::create_directories(root / "frontend");
-    file = root / "frontend" / "package.json";
-    frontendDir = (root / "." / "frontend").string();  // cleaned when joined
-  }
-  void TearDown() override { fs::remove_all(root); }
-
-  void write(const std::string& content) { std::ofstream(file, std::ios::binary) << content; }
-  std::string read() {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
+    ScratchDir::SetUp();
+    fs::create_directories("frontend");
   }
 
-  fs::path root;
-  fs::path file;
-  std::string frontendDir;
+  void write(const std::string& content) { test_support::put(file, content); }
+  std::string read() { return test_support::get(file); }
+
+  const fs::path file = "frontend/package.json";
+  const std::string frontendDir = "./frontend";
 };
 
 const std::string generated = R"({
@@ -313,16 +302,16 @@ TEST_F(PackageJSONFile, RewritingAgainChangesNothing) {
 
 TEST_F(PackageJSONFile, AFailureLeavesTheFileAsItWas) {
   const std::pair<std::string, std::string> bad[] = {
-      {"{\"scripts\": {}", "frontend/package.json: parse error"},
+      {"{\"scripts\": {}", "frontend/package.json: parse error at line 1, column 15"},
       {"[\"scripts\"]", "frontend/package.json: top level is not a JSON object"},
-      {"", "frontend/package.json: "},
+      {"", "frontend/package.json: parse error at line 1, column 1"},
   };
   for (const auto& [content, textStart] : bad) {
     write(content);
     for (MaybeError error : {modifyPackageJSONProxy(frontendDir, 1), modifyPackageJSONStartScript(frontendDir, 1),
                              modifyPackageJSONPort(frontendDir, 1)}) {
       ASSERT_TRUE(error.has_value()) << content;
-      EXPECT_NE(error->text.find(textStart), std::string::npos) << error->text;
+      EXPECT_TRUE(error->text.starts_with(textStart)) << error->text;
       EXPECT_EQ(read(), content);
     }
   }
@@ -346,10 +335,10 @@ TEST_F(PackageJSONFile, StartScriptNeedsAScriptsObject) {
 }
 
 TEST_F(PackageJSONFile, MissingFileIsNamedWithTheSystemsReason) {
-  MaybeError error = modifyPackageJSONProxy((root / "nowhere").string(), 8800);
+  MaybeError error = modifyPackageJSONProxy("./nowhere", 8800);
   ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->text, "open " + (root / "nowhere" / "package.json").string() + ": no such file or directory");
-  EXPECT_FALSE(fs::exists(root / "nowhere"));
+  EXPECT_EQ(error->text, "open nowhere/package.json: no such file or directory");
+  EXPECT_FALSE(fs::exists("nowhere"));
 }
 
 TEST_F(PackageJSONFile, KeepsThePermissionsOfTheFile) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -88,9 +87,11 @@ void expectCommonTasks(const Json& document) {
   EXPECT_EQ(keysOf((*start)["problemMatcher"]["pattern"]), (Keys{"regexp", "file", "location", "message"}));
   EXPECT_EQ(keysOf((*start)["problemMatcher"]["background"]), (Keys{"activeOnStart", "beginsPattern", "endsPattern"}));
   // The task counts as started on the line each backend prints when it listens.
-  std::regex ends((*start)["problemMatcher"]["background"]["endsPattern"].get<std::string>());
+  // (A plain-text pattern, so finding it is matching it.)
+  const std::string ends = (*start)["problemMatcher"]["background"]["endsPattern"];
+  EXPECT_EQ(ends.find_first_of("^$.*+?()[]{}|\\"), std::string::npos) << ends;
   for (const std::string line : {"Server läuft auf Port 8800", "Server läuft unter http://127.0.0.1:8800"}) {
-    EXPECT_TRUE(std::regex_search(line, ends)) << line;
+    EXPECT_NE(line.find(ends), std::string::npos) << line;
   }
   const Json* docker = entryNamed(tasks, "label", "Docker Build");
   ASSERT_NE(docker, nullptr);

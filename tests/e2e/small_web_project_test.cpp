@@ -1,0 +1,371 @@
+// Menu choice a, run as the real binary with stand-in npm.
+
+#include <gtest/gtest.h>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "harness.h"
+
+using namespace e2e;
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class SmallWebProject : public ::testing::Test {
+ protected:
+  void SetUp() override { scratch = makeScratch(); }
+  void TearDown() override { removeScratch(scratch); }
+  RunResult run(const std::string& input, const RunOptions& options = {}) { return runGeruest(scratch, input, options); }
+  fs::path at(const std::string& relative) const { return scratch.work / relative; }
+  std::string file(const std::string& relative) const { return readFile(at(relative)); }
+  Scratch scratch;
+};
+
+std::string input(const std::string& server) { return "a\nshop\n" + server + "\n\n"; }
+
+const std::string dialogue = menu + namePrompt + serverPrompt + portPrompt("Backend", 8800);
+const std::string start = "Initialisiere ein kleines Webprojekt...\n";
+const std::string success = "Kleines Webprojekt erfolgreich initialisiert.\n";
+
+const Lines expressCommands = {
+    "npm init -y (in backend)",
+    "npm install --prefix backend express dotenv @types/express @types/dotenv",
+    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node",
+};
+const Lines fastifyCommands = {
+    "npm init -y (in backend)",
+    "npm install --prefix backend fastify dotenv @types/dotenv",
+    "npm install --prefix backend @fastify/static @types/fastify-static",
+    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node",
+};
+
+// What the stand-in prints for each command line (without where it ran).
+std::string standinLines(const Lines& commands) {
+  std::string out;
+  for (const std::string& line : commands) out += "standin: " + line.substr(0, line.find(" (in ")) + "\n";
+  return out;
+}
+
+// Every entry below the directory: "d" for a directory, the content for a file.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string relative = fs::relative(entry.path(), root).string();
+    entries[relative] = entry.is_directory() ? "d" : "f:" + readFile(entry.path());
+  }
+  return entries;
+}
+
+Lines keysOf(const Json& object) {
+  Lines keys;
+  for (auto& [key, value] : object.items()) keys.push_back(key);
+  return keys;
+}
+
+Json parseJson(const std::string& text) {
+  try {
+    return Json::parse(text);
+  } catch (const Json::exception& error) {
+    ADD_FAILURE() << error.what() << "\n" << text;
+    return Json::object();
+  }
+}
+
+std::string unquote(std::string text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
+  return text;
+}
+
+// The block structure of a simple YAML document as "a.b.c=value" and
+// "a.b[]=item" lines, from its indentation: enough to see that every key
+// stands where it belongs.
+Lines yamlEntries(const std::string& text) {
+  struct Open {
+    std::size_t indent;
+    std::string key;
+  };
+  std::vector<Open> open;
+  Lines entries;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::size_t indent = line.find_first_not_of(' ');
+    if (indent == std::string::npos) continue;
+    std::string content = line.substr(indent);
+    while (!open.empty() && open.back().indent >= indent) open.pop_back();
+    std::string path;
+    for (const Open& o : open) path += (path.empty() ? "" : ".") + o.key;
+    if (content.starts_with("- ")) {
+      entries.push_back(path + "[]=" + unquote(content.substr(2)));
+      continue;
+    }
+    std::size_t colon = content.find(": ");
+    if (colon != std::string::npos) {
+      entries.push_back(path + (path.empty() ? "" : ".") + unquote(content.substr(0, colon)) + "=" +
+                        unquote(content.substr(colon + 2)));
+    } else if (content.ends_with(':')) {
+      open.push_back({indent, unquote(content.substr(0, content.size() - 1))});
+    } else {
+      entries.push_back(path + "?" + content);  // shows up as a mismatch
+    }
+  }
+  return entries;
+}
+
+mode_t modeOf(const fs::path& path) {
+  struct stat status {};
+  ::lstat(path.c_str(), &status);
+  return status.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST_F(SmallWebProject, ExpressRunsThreeCommandsAndWritesTheProject) {
+  RunResult result = run(input("express"));
+  EXPECT_EQ(result.out, dialogue + start + standinLines(expressCommands) + success);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(recordedCommands(scratch), expressCommands);
+
+  std::map<std::string, std::string> entries = snapshot(scratch.work);
+  Lines paths;
+  for (const auto& [path, content] : entries) paths.push_back(path);
+  // npm init ran inside backend/: no package.json in the project root.
+  EXPECT_EQ(paths, (Lines{".dockerignore", ".gitignore", ".vscode", ".vscode/launch.json", ".vscode/tasks.json",
+                          "Dockerfile", "backend", "backend/package.json", "backend/src", "backend/src/index.ts",
+                          "backend/src/static", "backend/tsconfig.json", "docker-compose.yml"}));
+  EXPECT_TRUE(file("backend/src/index.ts").starts_with("import express from 'express';"));
+  EXPECT_NE(file("backend/src/index.ts").find("app.get('/{*path}'"), std::string::npos);
+}
+
+TEST_F(SmallWebProject, FastifyRunsFourCommandsAndWritesItsEntryPoint) {
+  RunResult result = run(input("fastify"));
+  EXPECT_EQ(result.out, dialogue + start + standinLines(fastifyCommands) + success);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(recordedCommands(scratch), fastifyCommands);
+  std::string index = file("backend/src/index.ts");
+  EXPECT_TRUE(index.starts_with("import fastify from 'fastify';"));
+  EXPECT_NE(index.find("parseInt(process.env.PORT || '', 10)"), std::string::npos);
+  EXPECT_NE(index.find("host: '0.0.0.0'"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(at("backend/src/static")));
+}
+
+TEST_F(SmallWebProject, FilesCarryTheChosenPortAndTheirStructure) {
+  HeldPort held;  // a port in use, taken all the same
+  const std::string port = std::to_string(held.port);
+  mode_t oldMask = ::umask(0);
+  RunResult result = run("a\nshop\nexpress\n" + port + "\nj\n");
+  ::umask(oldMask);
+  ASSERT_EQ(result.exitStatus, 0) << result.out;
+
+  Json tsconfig = parseJson(file("backend/tsconfig.json"));
+  EXPECT_EQ(keysOf(tsconfig), (Lines{"compilerOptions", "include", "exclude"}));
+  EXPECT_EQ(keysOf(tsconfig["compilerOptions"]), (Lines{"target", "module", "strict", "esModuleInterop", "skipLibCheck",
+                                                        "forceConsistentCasingInFileNames", "outDir", "rootDir"}));
+
+  std::string index = file("backend/src/index.ts");
+  EXPECT_NE(index.find("parseInt(process.env.PORT || '') || " + port + " : " + port + ";"), std::string::npos) << index;
+
+  EXPECT_NE(file("Dockerfile").find("\nEXPOSE " + port + "\n"), std::string::npos);
+  EXPECT_NE(file("Dockerfile").find("\nCOPY --from=build /usr/src/app/backend/src/static /usr/src/app/dist/static\n"),
+            std::string::npos);
+
+  std::string compose = file("docker-compose.yml");
+  EXPECT_TRUE(compose.starts_with("\n"));
+  EXPECT_EQ(yamlEntries(compose), (Lines{
+                                      "version=3.3",
+                                      "services.shop.build.context=.",
+                                      "services.shop.build.dockerfile=Dockerfile",
+                                      "services.shop.container_name=shop_container",
+                                      "services.shop.restart=unless-stopped",
+                                      "services.shop.networks[]=Backend",
+                                      "services.shop.labels[]=traefik.enable=true",
+                                      "services.shop.labels[]=traefik.http.routers.shop.rule=Host(`shop.example.com`)",
+                                      "services.shop.labels[]=traefik.http.routers.shop.entrypoints=websecure,publicwebsecure",
+                                      "services.shop.labels[]=traefik.http.services.shop.loadbalancer.server.port=" + port,
+                                      "services.shop.labels[]=traefik.http.routers.shop.service=shop",
+                                      "services.shop.labels[]=traefik.http.routers.shop.tls.certresolver=myresolver",
+                                      "networks.Backend.external=true",
+                                  }));
+
+  Json tasks = parseJson(file(".vscode/tasks.json"));
+  EXPECT_EQ(keysOf(tasks), (Lines{"version", "tasks", "inputs"}));
+  Lines labels;
+  for (const Json& task : tasks["tasks"]) labels.push_back(task.value("label", "?"));
+  EXPECT_EQ(labels, (Lines{"Kill" + port, "Install Backend Dependencies", "Start Backend", "Docker Build",
+                           "Terminate All Tasks"}));
+  EXPECT_EQ(tasks["tasks"][0]["linux"]["command"], "fuser -k " + port + "/tcp");
+  EXPECT_EQ(tasks["tasks"][2]["problemMatcher"]["background"]["endsPattern"], "läuft");
+
+  Json launch = parseJson(file(".vscode/launch.json"));
+  EXPECT_EQ(keysOf(launch), (Lines{"version", "configurations"}));
+  EXPECT_EQ(launch["configurations"][1]["name"], "Debug Backend");
+
+  EXPECT_EQ(file(".gitignore"), "\n**/.env\nbackend/node_modules\nfrontend/node_modules\n.vscode\n.idea\n.DS_Store\n");
+  EXPECT_EQ(file(".dockerignore"), "\nbackend/node_modules\nfrontend/node_modules\n.vscode\n.idea\n.DS_Store\n");
+
+  const std::map<std::string, mode_t> modes = {
+      {"backend/src/static", 0755}, {".vscode", 0755},           {"backend/tsconfig.json", 0644},
+      {"Dockerfile", 0644},         {".gitignore", 0644},        {".dockerignore", 0644},
+      {".vscode/tasks.json", 0666}, {".vscode/launch.json", 0666},
+  };
+  for (const auto& [path, mode] : modes) EXPECT_EQ(modeOf(at(path)), mode) << path;
+}
+
+TEST_F(SmallWebProject, ProjectFilesAreReplacedWhileWorkspaceDefaultsAreKept) {
+  fs::create_directories(at("backend/src"));
+  fs::create_directories(at(".vscode"));
+  const std::string longOld(5000, '#');
+  for (const std::string path : {"Dockerfile", "docker-compose.yml", "backend/tsconfig.json", "backend/src/index.ts"}) {
+    writeFile(at(path), longOld);
+  }
+  writeFile(at(".gitignore"), "mine\n");
+  writeFile(at(".vscode/tasks.json"), "my tasks");
+
+  RunResult result = run(input("fastify"));
+  EXPECT_EQ(result.out, dialogue + start + standinLines(fastifyCommands) + success);
+  EXPECT_EQ(file("Dockerfile").substr(0, 13), "# Build-Phase");
+  EXPECT_EQ(file("Dockerfile").find('#' + std::string(10, '#')), std::string::npos);  // no old tail
+  EXPECT_TRUE(file("docker-compose.yml").starts_with("\nversion: \"3.3\""));
+  EXPECT_TRUE(file("backend/tsconfig.json").starts_with("{"));
+  EXPECT_TRUE(file("backend/src/index.ts").starts_with("import fastify"));
+  EXPECT_EQ(file(".gitignore"), "mine\n");
+  EXPECT_EQ(file(".vscode/tasks.json"), "my tasks");
+  EXPECT_TRUE(file(".dockerignore").starts_with("\nbackend/node_modules\n"));
+  EXPECT_TRUE(file(".vscode/launch.json").starts_with("{"));
+}
+
+TEST_F(SmallWebProject, BlockedStaticDirectoryEndsWithStatusOneBeforeAnyCommand) {
+  struct Case {
+    std::string plainFile;
+    std::string blocked;  // the component the message names
+  };
+  const Case cases[] = {{"backend", "backend"}, {"backend/src", "backend/src"}, {"backend/src/static", "backend/src/static"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plainFile);
+    fs::remove_all(scratch.work);
+    fs::create_directories(at(c.plainFile).parent_path());
+    writeFile(at(c.plainFile), "plain");
+    writeFile(scratch.log, "");
+    std::map<std::string, std::string> before = snapshot(scratch.work);
+
+    RunResult result = run(input("express"));
+    EXPECT_EQ(result.out,
+              dialogue + start + "Fehler beim Erstellen des statischen Verzeichnisses: mkdir " + c.blocked + ": not a directory\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(recordedCommands(scratch).empty());
+    EXPECT_EQ(snapshot(scratch.work), before);
+  }
+}
+
+TEST_F(SmallWebProject, FailedCommandsAreCountedAndEverythingIsStillWritten) {
+  struct Case {
+    std::string what;
+    RunOptions options;
+    std::string failures;  // the command runner's lines, in order
+    std::string summary;
+  };
+  RunOptions missing;
+  missing.path = "/nonexistent";
+  RunOptions oneFails;
+  oneFails.env = {"STANDIN_FAIL_MATCH=npm install --prefix backend @fastify/static*", "STANDIN_FAIL_STATUS=3"};
+  const std::string notFound = "Fehler beim Ausführen des Befehls npm: exec: \"npm\": executable file not found in $PATH\n";
+  const Case cases[] = {
+      {"npm missing", missing, notFound + notFound + notFound + notFound,
+       "Das Projekt wurde mit Fehlern erstellt: 4 Befehle sind fehlgeschlagen.\n"},
+      {"one install fails", oneFails,
+       "standin: npm init -y\nstandin: npm install --prefix backend fastify dotenv @types/dotenv\n"
+       "standin: npm install --prefix backend @fastify/static @types/fastify-static\n"
+       "Fehler beim Ausführen des Befehls npm: exit status 3\n"
+       "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node\n",
+       "Das Projekt wurde mit Fehlern erstellt: 1 Befehl ist fehlgeschlagen.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(scratch.work);
+    fs::create_directories(scratch.work);
+    RunResult result = run(input("fastify"), c.options);
+    EXPECT_EQ(result.out, dialogue + start + c.failures + c.summary);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 1);
+    for (const std::string path : {"backend/tsconfig.json", "backend/src/index.ts", "Dockerfile", "docker-compose.yml",
+                                   ".vscode/tasks.json", ".vscode/launch.json", ".gitignore", ".dockerignore"}) {
+      EXPECT_TRUE(fs::is_regular_file(at(path))) << path;
+    }
+  }
+}
+
+TEST_F(SmallWebProject, SecondRunWritesNothingNew) {
+  RunResult first = run(input("express"));
+  ASSERT_EQ(first.exitStatus, 0);
+  std::map<std::string, std::string> after = snapshot(scratch.work);
+  // Back-date the workspace defaults, so that any rewrite would show.
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  const Lines defaults = {".vscode", ".vscode/tasks.json", ".vscode/launch.json", ".gitignore", ".dockerignore"};
+  for (const std::string& path : defaults) fs::last_write_time(at(path), old);
+
+  RunResult second = run(input("express"));
+  EXPECT_EQ(second.out, first.out);
+  EXPECT_EQ(second.exitStatus, 0);
+  EXPECT_EQ(snapshot(scratch.work), after);
+  for (const std::string& path : defaults) EXPECT_EQ(fs::last_write_time(at(path)), old) << path;
+}
+
+TEST_F(SmallWebProject, VscodeAsAPlainFileIsLeftAloneWithoutAMessage) {
+  writeFile(at(".vscode"), "not a directory");
+  RunResult result = run(input("express"));
+  EXPECT_EQ(result.out, dialogue + start + standinLines(expressCommands) + success);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(file(".vscode"), "not a directory");
+  EXPECT_TRUE(fs::is_regular_file(at(".gitignore")));
+  EXPECT_TRUE(fs::is_regular_file(at(".dockerignore")));
+}
+
+TEST_F(SmallWebProject, WorkspaceDefaultFailuresAreReportedInEnglishAndTheRunGoesOn) {
+  // A dangling link: nothing exists there, yet no directory can be made.
+  fs::create_symlink("nowhere", at(".vscode"));
+  RunResult result = run(input("express"));
+  const std::string vscode = fs::canonical(scratch.work).string() + "/.vscode";
+  EXPECT_EQ(result.out, dialogue + start + standinLines(expressCommands) +
+                            "Error creating .vscode directory: mkdir " + vscode + ": not a directory\n" +
+                            "Error writing tasks.json: open " + vscode + "/tasks.json: no such file or directory\n" +
+                            "Error writing launch.json: open " + vscode + "/launch.json: no such file or directory\n" +
+                            success);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_TRUE(fs::is_regular_file(at(".gitignore")));
+  EXPECT_FALSE(fs::exists(scratch.work / "nowhere"));
+}
+
+TEST_F(SmallWebProject, UnwritableProjectFileAbortsWithStatusTwoAtThatStep) {
+  struct Case {
+    std::string directory;  // a directory standing where the file goes
+    Lines written;          // the project files written before it
+  };
+  const Case cases[] = {
+      {"backend/tsconfig.json", {}},
+      {"backend/src/index.ts", {"backend/tsconfig.json"}},
+      {"Dockerfile", {"backend/tsconfig.json", "backend/src/index.ts"}},
+      {"docker-compose.yml", {"backend/tsconfig.json", "backend/src/index.ts", "Dockerfile"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    fs::remove_all(scratch.work);
+    fs::create_directories(at(c.directory));
+    writeFile(scratch.log, "");
+    RunResult result = run(input("express"));
+    EXPECT_EQ(result.out, dialogue + start + standinLines(expressCommands));
+    EXPECT_EQ(result.err, "panic: open " + c.directory + ": is a directory\n");
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(recordedCommands(scratch), expressCommands);
+    for (const std::string& path : c.written) EXPECT_TRUE(fs::is_regular_file(at(path))) << path;
+    // Nothing after the failing step: no later file, no workspace defaults.
+    EXPECT_FALSE(fs::exists(at(".gitignore")));
+    EXPECT_FALSE(fs::exists(at(".vscode")));
+    EXPECT_FALSE(fs::exists(at("docker-compose.yml")) && c.directory != "docker-compose.yml");
+  }
+}
