@@ -34,3 +34,38 @@ build_geruest() {
   cmake -S "$repo" -B "$repo/build" -G Ninja -DGERUEST_TESTS=ON >/dev/null &&
     cmake --build "$repo/build" -- "$@"
 }
+
+# Further packages a script needs:
+#   need_packages PACKAGE=CHECK ...
+# CHECK is a command looked up on PATH, or an absolute path that must exist.
+# Missing ones are installed (as root) or named, as above.
+need_packages() {
+  local missing=() entry package check
+  for entry in "$@"; do
+    package=${entry%%=*}
+    check=${entry#*=}
+    if [[ $check == /* ]]; then
+      [ -e "$check" ] && continue
+    else
+      command -v "$check" >/dev/null 2>&1 && continue
+    fi
+    missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  install_packages "${missing[@]}"
+}
+
+install_packages() {
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "Installing missing Debian packages: $*"
+    if DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null; then
+      return 0
+    fi
+    echo "error: could not install the Debian packages: $*" >&2
+    return 1
+  fi
+  echo "error: missing Debian packages: $*" >&2
+  echo "       install them with: sudo apt-get install $*" >&2
+  return 1
+}

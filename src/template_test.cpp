@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace {
 
-std::string render(std::string_view text, const TemplateFields& fields) {
-  auto parsed = parseTemplate("", text);
-  if (auto* error = std::get_if<Error>(&parsed)) return "parse error: " + error->text;
-  auto rendered = renderTemplate(std::get<ParsedTemplate>(parsed), fields);
-  if (auto* error = std::get_if<Error>(&rendered)) return "render error: " + error->text;
-  return std::get<std::string>(rendered);
-}
+std::string render(std::string_view text, const TemplateFields& fields) { return test_support::renderText(text, fields); }
 
 const TemplateFields fields = {{"DirName", "shop"}, {"BackendPort", "8800"}, {"Empty", ""}};
 

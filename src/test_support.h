@@ -6,11 +6,15 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "error.h"
+#include "template.h"
 
 namespace test_support {
 
@@ -52,5 +56,47 @@ inline mode_t modeOf(const std::filesystem::path& path) {
 }
 
 inline std::string errorText(const MaybeError& error) { return error ? error->text : "(no error)"; }
+
+// A template text rendered with a record's fields, or the error's text.
+inline std::string renderText(std::string_view text, const TemplateFields& fields, std::string_view name = "") {
+  auto parsed = parseTemplate(name, text);
+  if (auto* error = std::get_if<Error>(&parsed)) return "parse error: " + error->text;
+  auto rendered = renderTemplate(std::get<ParsedTemplate>(parsed), fields);
+  if (auto* error = std::get_if<Error>(&rendered)) return "render error: " + error->text;
+  return std::get<std::string>(rendered);
+}
+
+inline std::size_t occurrences(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
+  return count;
+}
+
+// Empty when the pieces stand in the text in this order; otherwise the first
+// one missing after its predecessor.
+inline std::string firstOutOfOrder(const std::string& text, const std::vector<std::string>& pieces) {
+  std::size_t at = 0;
+  for (const std::string& piece : pieces) {
+    at = text.find(piece, at);
+    if (at == std::string::npos) return piece;
+    at += piece.size();
+  }
+  return {};
+}
+
+// The first line of each Dockerfile instruction: no comments, blank or
+// continuation lines.
+inline std::vector<std::string> instructions(const std::string& dockerfile) {
+  std::vector<std::string> lines;
+  std::istringstream in(dockerfile);
+  bool continued = false;
+  for (std::string line; std::getline(in, line);) {
+    bool first = !continued;
+    continued = !line.empty() && line.back() == '\\';
+    if (!first || line.empty() || line.front() == '#') continue;
+    lines.push_back(line);
+  }
+  return lines;
+}
 
 }  // namespace test_support

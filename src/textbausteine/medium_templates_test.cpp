@@ -19,45 +19,15 @@
 namespace {
 
 std::string render(std::string_view text, const Config& config) {
-  auto parsed = parseTemplate("", text);
-  if (auto* error = std::get_if<Error>(&parsed)) return "parse error: " + error->text;
-  auto rendered = renderTemplate(std::get<ParsedTemplate>(parsed), templateFields(config));
-  if (auto* error = std::get_if<Error>(&rendered)) return "render error: " + error->text;
-  return std::get<std::string>(rendered);
+  return test_support::renderText(text, templateFields(config));
 }
 
 // Backend 9123, nginx 4711, frontend 3456: each number stands only where its port does.
 const Config shop{"shop", "express", 9123, 4711, 3456, ""};
 
-std::size_t occurrences(const std::string& text, const std::string& piece) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
-  return count;
-}
-
-std::string firstOutOfOrder(const std::string& text, const std::vector<std::string>& pieces) {
-  std::size_t at = 0;
-  for (const std::string& piece : pieces) {
-    at = text.find(piece, at);
-    if (at == std::string::npos) return piece;
-    at += piece.size();
-  }
-  return {};
-}
-
-// The first line of each instruction: no comments, blank or continuation lines.
-std::vector<std::string> instructions(const std::string& dockerfile) {
-  std::vector<std::string> lines;
-  std::istringstream in(dockerfile);
-  bool continued = false;
-  for (std::string line; std::getline(in, line);) {
-    bool first = !continued;
-    continued = !line.empty() && line.back() == '\\';
-    if (!first || line.empty() || line.front() == '#') continue;
-    lines.push_back(line);
-  }
-  return lines;
-}
+using test_support::firstOutOfOrder;
+using test_support::instructions;
+using test_support::occurrences;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "config.h"
 #include "template.h"
+#include "test_support.h"
 #include "textbausteine/backend_ts_config.h"
 #include "textbausteine/docker_compose.h"
 #include "textbausteine/small_web_project_dockerfile.h"
@@ -16,43 +17,14 @@
 namespace {
 
 std::string render(std::string_view text, const Config& config) {
-  auto parsed = parseTemplate("", text);
-  if (auto* error = std::get_if<Error>(&parsed)) return "parse error: " + error->text;
-  auto rendered = renderTemplate(std::get<ParsedTemplate>(parsed), templateFields(config));
-  if (auto* error = std::get_if<Error>(&rendered)) return "render error: " + error->text;
-  return std::get<std::string>(rendered);
+  return test_support::renderText(text, templateFields(config));
 }
 
 const Config shop{"shop", "express", 8800, 0, 0, ""};
 
-std::size_t occurrences(const std::string& text, const std::string& piece) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
-  return count;
-}
-
-// Empty when the pieces stand in the text in this order; otherwise the first
-// one missing after its predecessor.
-std::string firstOutOfOrder(const std::string& text, const std::vector<std::string>& pieces) {
-  std::size_t at = 0;
-  for (const std::string& piece : pieces) {
-    at = text.find(piece, at);
-    if (at == std::string::npos) return piece;
-    at += piece.size();
-  }
-  return {};
-}
-
-// The instruction lines of a Dockerfile: no comments, no blank lines.
-std::vector<std::string> instructions(const std::string& dockerfile) {
-  std::vector<std::string> lines;
-  std::istringstream in(dockerfile);
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line.front() == '#') continue;
-    lines.push_back(line);
-  }
-  return lines;
-}
+using test_support::firstOutOfOrder;
+using test_support::instructions;
+using test_support::occurrences;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "config.h"
 #include "template.h"
+#include "test_support.h"
 #include "vscode/launch_json_medium.h"
 #include "vscode/launch_json_small.h"
 #include "vscode/tasks_json_medium.h"
@@ -17,11 +18,7 @@ using Keys = std::vector<std::string>;
 namespace {
 
 std::string render(std::string_view text, const Ports& ports) {
-  auto parsed = parseTemplate("template", text);
-  if (auto* error = std::get_if<Error>(&parsed)) return "parse error: " + error->text;
-  auto rendered = renderTemplate(std::get<ParsedTemplate>(parsed), templateFields(ports));
-  if (auto* error = std::get_if<Error>(&rendered)) return "render error: " + error->text;
-  return std::get<std::string>(rendered);
+  return test_support::renderText(text, templateFields(ports), "template");
 }
 
 Json renderJson(std::string_view text, const Ports& ports) {

@@ -3,13 +3,17 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -80,7 +84,9 @@ RunResult runGeruest(const Scratch& scratch, const std::string& input, const Run
   writeFile(inputFile, input);
 
   std::string binary = options.binary.empty() ? GERUEST_BINARY : options.binary;
-  std::vector<std::string> args = {"/usr/bin/timeout", "-s", "KILL", "60", binary};
+  std::vector<std::string> args = {"/usr/bin/timeout", "-s", "KILL", "60"};
+  args.insert(args.end(), options.wrapper.begin(), options.wrapper.end());
+  args.push_back(binary);
   std::vector<std::string> env = {
       "PATH=" + (options.path.empty() ? scratch.bin.string() + ":/usr/bin:/bin" : options.path),
       "HOME=" + scratch.root.string(),
@@ -117,6 +123,50 @@ RunResult runGeruest(const Scratch& scratch, const std::string& input, const Run
   result.out = readFile(outFile);
   result.err = readFile(errFile);
   return result;
+}
+
+Unprivileged unprivilegedUser() {
+  Unprivileged user;
+  user.uid = ::geteuid();
+  user.gid = ::getegid();
+  if (user.uid != 0) return user;
+
+  const passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) {
+    user.whyNot = "running as root, and there is no user nobody to drop to";
+    return user;
+  }
+  const group* nogroup = ::getgrnam("nogroup");
+  user.uid = nobody->pw_uid;
+  user.gid = nogroup ? nogroup->gr_gid : nobody->pw_gid;
+  user.wrapper = {"/usr/bin/setpriv", "--reuid=" + std::to_string(user.uid), "--regid=" + std::to_string(user.gid),
+                  "--clear-groups"};
+
+  // setpriv needs the right to change users, which a container may not grant.
+  std::vector<std::string> probe = user.wrapper;
+  probe.push_back("/bin/true");
+  std::vector<char*> argv;
+  for (std::string& arg : probe) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  int status = -1;
+  if (::access(probe[0].c_str(), X_OK) != 0 || posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
+      ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    user.whyNot = "running as root, and setpriv cannot drop to nobody here";
+  }
+  return user;
+}
+
+void handOver(const fs::path& path, const Unprivileged& user) {
+  if (user.uid == ::geteuid()) return;
+  if (::chown(path.c_str(), user.uid, user.gid) != 0) throw std::runtime_error("cannot chown " + path.string());
+}
+
+void shareScratch(const Scratch& scratch, const Unprivileged& user) {
+  fs::permissions(scratch.root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  handOver(scratch.log, user);
+  handOver(scratch.work, user);
 }
 
 std::vector<std::string> recordedCommands(const Scratch& scratch) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace e2e {
@@ -29,12 +30,31 @@ struct RunOptions {
   std::vector<std::string> env;  // extra NAME=value entries
   std::string path;              // PATH; empty: the stand-ins, then /usr/bin:/bin
   std::string binary;            // empty: the built geruest
+  std::vector<std::string> wrapper;  // words before the binary, such as a privilege drop
 };
 
 RunResult runGeruest(const Scratch& scratch, const std::string& input, const RunOptions& options = {});
 
 // The stand-ins' command lines, in the order they ran.
 std::vector<std::string> recordedCommands(const Scratch& scratch);
+
+// A user to whom file permissions apply: root may write anywhere, so the
+// permission faults run as "nobody" (through setpriv) when the tests run as
+// root, and as the tests' own user otherwise.
+struct Unprivileged {
+  std::vector<std::string> wrapper;  // for RunOptions; empty when already unprivileged
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::string whyNot;  // set when no such user can be had: skip
+};
+Unprivileged unprivilegedUser();
+
+// Makes the path that user's own (a no-op when it is the tests' own user).
+void handOver(const std::filesystem::path& path, const Unprivileged& user);
+
+// Lets the user into the scratch: through its root, to the stand-ins and
+// their log; the working directory becomes the user's.
+void shareScratch(const Scratch& scratch, const Unprivileged& user);
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack in build-deb/, installs it, runs the
+# installed /usr/bin/geruest through one hermetic case (choice c, with a
+# stand-in npx) and removes the package again, so the machine is left as it
+# was found. Without root the package is unpacked into a scratch root instead.
+set -euo pipefail
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$repo/scripts/deps.sh"
+
+need_build_deps
+need_packages dpkg-dev=dpkg-shlibdeps file=file man-db=man
+
+build="$repo/build-deb"
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGERUEST_TESTS=OFF >/dev/null
+cmake --build "$build"
+rm -f "$build"/geruest_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+debs=("$build"/geruest_*.deb)
+deb=${debs[0]}
+[ -f "$deb" ] || { echo "error: cpack made no package" >&2; exit 1; }
+echo "package: $deb"
+
+fail() {
+  echo "package check FAILED: $*" >&2
+  exit 1
+}
+
+# The control fields users and apt rely on.
+version=$(sed -n 's/^project(geruest VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = geruest ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', the project's is $version"
+[ "$(field Recommends)" = "nodejs, npm" ] || fail "Recommends is '$(field Recommends)'"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[[ $(field Depends) == *libc6* ]] || fail "Depends is '$(field Depends)'"
+echo "control: version $(field Version); Depends: $(field Depends); Recommends: $(field Recommends)"
+
+scratch=$(mktemp -d)
+installed=no
+cleanup() {
+  if [ "$installed" = yes ]; then
+    dpkg -r geruest >/dev/null
+    echo "removed the package again (dpkg -r geruest)"
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+if [ "$(id -u)" -eq 0 ]; then
+  # Leave the machine as found: refuse to replace a geruest that is already there.
+  if dpkg-query -W -f='${Status}' geruest 2>/dev/null | grep -q ' installed$'; then
+    fail "a geruest package is installed already; remove it first (dpkg -r geruest)"
+  fi
+  [ ! -e /usr/bin/geruest ] || fail "/usr/bin/geruest exists already and belongs to no package"
+  dpkg -i "$deb" >/dev/null
+  installed=yes
+  echo "installed with dpkg -i"
+  prefix=""
+  dpkg -L geruest | grep -qx /usr/share/man/man1/geruest.1.gz || fail "the package lays down no man page"
+  man_page=/usr/share/man/man1/geruest.1.gz
+else
+  prefix="$scratch/root"
+  dpkg-deb -x "$deb" "$prefix"
+  echo "not root: unpacked into $prefix instead of installing"
+  man_page="$prefix/usr/share/man/man1/geruest.1.gz"
+fi
+geruest="$prefix/usr/bin/geruest"
+[ -x "$geruest" ] || fail "no executable $geruest"
+LANG=C.UTF-8 MANWIDTH=80 man -l "$man_page" 2>/dev/null | grep -q 'EXIT-STATUS' || fail "the man page does not render"
+
+# One hermetic run: choice c with a stand-in npx that records its command line.
+mkdir -p "$scratch/bin" "$scratch/work"
+install -m 755 "$repo/tests/e2e/standin" "$scratch/bin/npx"
+log="$scratch/commands.log"
+: >"$log"
+status=0
+(cd "$scratch/work" && printf 'c\nshop\n' |
+  env -i PATH="$scratch/bin:/usr/bin:/bin" LANG=C.UTF-8 STANDIN_LOG="$log" STANDIN_WORK="$scratch/work" \
+    "$geruest" >"$scratch/out" 2>"$scratch/err") || status=$?
+
+command_line="npx @react-native-community/cli@latest init MyReactNativeApp --template @react-native-community/template@latest"
+expected="Hauptmenü:
+a) Initialisiere ein kleines Webprojekt ohne nginx (Backend mit Webserver für statische Inhalte)
+b) Initialisiere ein mittleres Projekt mit React Frontend als PWA und nginx als Proxy
+c) Initialisiere ein neues React Native Projekt
+Wähle eine Option (a/b/c): Gib den Namen des Projektes ein (nur Kleinbuchstaben, Zahlen und Bindestriche erlaubt): Initialisiere ein neues React Native Projekt...
+standin: $command_line"
+[ "$status" -eq 0 ] || fail "the installed geruest exited with $status: $(cat "$scratch/err")"
+[ "$(cat "$scratch/out")" = "$expected" ] || fail "unexpected output:
+$(cat "$scratch/out")"
+[ ! -s "$scratch/err" ] || fail "unexpected standard error: $(cat "$scratch/err")"
+[ "$(cat "$log")" = "$command_line" ] || fail "recorded command lines: $(cat "$log")"
+echo "$geruest from the package ran choice c as expected"
+
+if [ "$installed" = yes ]; then
+  dpkg -r geruest >/dev/null
+  installed=no
+  [ ! -e /usr/bin/geruest ] || fail "/usr/bin/geruest is still there after dpkg -r"
+  dpkg-query -W -f='${Status}' geruest 2>/dev/null | grep -q ' installed$' && fail "still installed after dpkg -r"
+  echo "removed with dpkg -r; /usr/bin/geruest is gone"
+fi
+echo "package: all checks passed"
