@@ -20,47 +20,29 @@ suite="$repo/tests/integration"
 say() { printf 'integration: %s\n' "$*"; }
 
 # --- programs -------------------------------------------------------------
-missing=()
-need() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
-need node nodejs
-need npm npm
-need nginx nginx
-need chromium chromium
-need docker-compose docker-compose
+. "$repo/scripts/deps.sh"
+packages=(nodejs=node npm=npm nginx=nginx chromium=chromium docker-compose=docker-compose)
 # the build tools too, so that one apt-get run brings everything
 if [ -z "${GERUEST_BIN:-}" ]; then
-  need cmake cmake
-  need ninja ninja-build
-  need g++ g++
-  [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+  packages+=(cmake=cmake g++=g++ ninja-build=ninja nlohmann-json3-dev=/usr/include/nlohmann/json.hpp)
 fi
-
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
-    say "error: missing programs; install them with: sudo apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
-  nginx_was_running=$(pgrep -x nginx >/dev/null && echo yes || echo no)
-  say "installing ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-  # Debian starts the nginx service on install where it can; the suite runs
-  # its own nginx and leaves no server behind.
-  if [ "$nginx_was_running" = no ] && [ -s /run/nginx.pid ]; then
-    kill "$(cat /run/nginx.pid)" 2>/dev/null || true
-  fi
+nginx_was_running=$(pgrep -x nginx >/dev/null && echo yes || echo no)
+need_packages "${packages[@]}"
+# Debian starts the nginx service on install where it can; the suite runs
+# its own nginx and leaves no server behind.
+if [ "$nginx_was_running" = no ] && [ -s /run/nginx.pid ]; then
+  kill "$(cat /run/nginx.pid)" 2>/dev/null || true
 fi
 
 # --- the tool -------------------------------------------------------------
 if [ -z "${GERUEST_BIN:-}" ]; then
-  . "$repo/scripts/deps.sh"
   need_build_deps
-  # reuse the build of the test script (configured with its tests) as it is
-  if [ -f "$repo/build/CMakeCache.txt" ]; then
-    cmake --build "$repo/build" --target geruest >/dev/null
-  else
-    build_geruest OFF geruest >/dev/null
+  # reuse the build of the test script as it is configured; a fresh one
+  # needs no test framework
+  if [ ! -f "$repo/build/CMakeCache.txt" ]; then
+    cmake -S "$repo" -B "$repo/build" -G Ninja -DGERUEST_TESTS=OFF >/dev/null
   fi
+  cmake --build "$repo/build" --target geruest >/dev/null
   export GERUEST_BIN="$repo/build/geruest"
 fi
 say "testing $GERUEST_BIN"
