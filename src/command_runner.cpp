@@ -10,19 +10,12 @@
 #include <unistd.h>
 
 #include "console.h"
+#include "file_system.h"
+#include "text.h"
 
 extern char** environ;
 
 namespace {
-
-std::string lowerFirst(std::string text) {
-  // System texts start with a capital ("No such file", "Killed"); ours read in
-  // lower case. Leave acronyms ("CPU time ...") alone.
-  if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && !(text[1] >= 'A' && text[1] <= 'Z')) {
-    text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  }
-  return text;
-}
 
 bool isExecutableFile(const std::string& path) {
   struct stat status {};
@@ -57,7 +50,7 @@ Spawned spawnChild(const std::string& path, const Command& command) {
 std::string waitForChild(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return "wait: " + lowerFirst(std::strerror(errno));
+    if (errno != EINTR) return "wait: " + describeErrno(errno);
   }
   if (WIFEXITED(status)) {
     if (WEXITSTATUS(status) == 0) return {};
@@ -65,7 +58,7 @@ std::string waitForChild(pid_t pid) {
   }
   if (WIFSIGNALED(status)) {
     const char* description = ::strsignal(WTERMSIG(status));
-    return "signal: " + lowerFirst(description ? description : "unknown signal");
+    return "signal: " + lowerFirstLetter(description ? description : "unknown signal");
   }
   return "unknown wait status " + std::to_string(status);
 }
@@ -98,12 +91,12 @@ bool execCommand(const Command& command) {
   }
   struct stat status {};
   if (failure.empty() && !command.workingDir.empty() && ::stat(command.workingDir.c_str(), &status) != 0) {
-    failure = "chdir " + command.workingDir + ": " + lowerFirst(std::strerror(errno));
+    failure = pathError("chdir", command.workingDir, errno).text;
   }
   if (failure.empty()) {
     Spawned spawned = spawnChild(path, command);
     if (spawned.error != 0) {
-      failure = "fork/exec " + path + ": " + lowerFirst(std::strerror(spawned.error));
+      failure = "fork/exec " + path + ": " + describeErrno(spawned.error);
     } else {
       failure = waitForChild(spawned.pid);
     }

@@ -1,5 +1,7 @@
 #include "file_system.h"
 
+#include "text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -22,9 +24,15 @@ int writeAll(int fd, std::string_view content) {
   return 0;
 }
 
-// Writes the content to a freshly opened descriptor and closes it.
+// Writes the content to a freshly opened descriptor, cuts off whatever an
+// older content left beyond it, and closes it.
 MaybeError writeAndClose(int fd, const std::string& path, std::string_view content) {
   int writeError = writeAll(fd, content);
+  if (writeError == 0 && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0) {
+    int truncateError = errno;
+    ::close(fd);
+    return pathError("truncate", path, truncateError);
+  }
   int closeResult = ::close(fd);
   int closeError = errno;
   if (writeError != 0) return pathError("write", path, writeError);
@@ -43,15 +51,7 @@ int openRetrying(const std::string& path, int flags, mode_t mode) {
 
 }  // namespace
 
-std::string describeErrno(int errorNumber) {
-  std::string text = std::strerror(errorNumber);
-  // The C library's texts start with a capital ("No such file or directory");
-  // ours read in lower case. Leave acronyms alone.
-  if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && !(text[1] >= 'A' && text[1] <= 'Z')) {
-    text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  }
-  return text;
-}
+std::string describeErrno(int errorNumber) { return lowerFirstLetter(std::strerror(errorNumber)); }
 
 Error pathError(std::string_view operation, std::string_view path, int errorNumber) {
   return Error{std::string(operation) + " " + std::string(path) + ": " + describeErrno(errorNumber)};
@@ -101,7 +101,10 @@ MaybeError writeWholeFile(const std::string& path, std::string_view content, mod
     if (result.existed) return pathError("open", path, EEXIST);
     return result.error;
   }
-  int fd = openRetrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  // Overwritten in place rather than opened with O_TRUNC: ext4 flushes a file
+  // on close after it was truncated to nothing, which costs a quarter of a
+  // millisecond per file; the result is the same.
+  int fd = openRetrying(path, O_WRONLY | O_CREAT | O_CLOEXEC, mode);
   if (fd < 0) return pathError("open", path, errno);
   return writeAndClose(fd, path, content);
 }
