@@ -1,23 +1,10 @@
 #include "console.h"
 
-#include <cerrno>
 #include <unistd.h>
 
-namespace {
+#include "file_system.h"
 
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere left to report it
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
-}  // namespace
-
+// A failed write to the terminal has nowhere left to be reported.
 void writeOut(std::string_view text) { writeAll(STDOUT_FILENO, text); }
 
 void writeErr(std::string_view text) { writeAll(STDERR_FILENO, text); }

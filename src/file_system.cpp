@@ -11,19 +11,6 @@
 
 namespace {
 
-// Writes everything; returns 0 or the errno of the failed write.
-int writeAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
 // Writes the content to a freshly opened descriptor, cuts off whatever an
 // older content left beyond it, and closes it.
 MaybeError writeAndClose(int fd, const std::string& path, std::string_view content) {
@@ -50,6 +37,18 @@ int openRetrying(const std::string& path, int flags, mode_t mode) {
 }
 
 }  // namespace
+
+int writeAll(int fd, std::string_view content) {
+  while (!content.empty()) {
+    ssize_t written = ::write(fd, content.data(), content.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
 
 std::string describeErrno(int errorNumber) { return lowerFirstLetter(std::strerror(errorNumber)); }
 

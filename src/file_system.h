@@ -44,6 +44,10 @@ std::string joinPath(std::string_view base, std::string_view name);
 // "." for an empty result.
 std::string cleanPath(std::string_view path);
 
+// Writes every byte to the descriptor, retrying short and interrupted writes;
+// returns 0 or the errno of the failed write.
+int writeAll(int fd, std::string_view content);
+
 // The system's description of an errno value, in lower case.
 std::string describeErrno(int errorNumber);
 
