@@ -81,7 +81,7 @@ std::string findExecutable(const std::string& name, const std::string& pathVaria
   return {};
 }
 
-bool execCommand(const Command& command) {
+CommandResult execCommand(const Command& command) {
   std::string failure;
   std::string path = command.name;
   if (command.name.find('/') == std::string::npos) {
@@ -101,7 +101,7 @@ bool execCommand(const Command& command) {
       failure = waitForChild(spawned.pid);
     }
   }
-  if (failure.empty()) return true;
+  if (failure.empty()) return CommandResult{true, 0};
   sayLine("Fehler beim Ausführen des Befehls " + command.name + ": " + failure);
-  return false;
+  return CommandResult{false, 0};
 }

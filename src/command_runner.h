@@ -9,11 +9,18 @@ struct Command {
   std::string workingDir;         // empty: the tool's own
 };
 
+struct CommandResult {
+  bool succeeded = false;
+  int interruptedBy = 0;  // a stop signal that arrived while it ran (passed on to it)
+};
+
 // Runs the command with standard input from the null device and the tool's
-// own standard output and error, and waits for it. On failure prints
-// "Fehler beim Ausführen des Befehls <name>: <reason>"; returns whether it
-// succeeded, so that callers can tell a failed run from a good one.
-bool execCommand(const Command& command);
+// own standard output and error, in a process group of its own, with the
+// tool's starting signal state, and waits for it. A stop signal that arrives
+// meanwhile is passed on to the child's group, and the child is still waited
+// for. A stop signal already pending: the child is not started. On failure
+// prints "Fehler beim Ausführen des Befehls <name>: <reason>".
+CommandResult execCommand(const Command& command);
 
 // The search the runner does: absolute PATH entries only, so that nothing in
 // the (possibly checked-out) working directory runs in place of npm. Empty

@@ -12,10 +12,15 @@ void writeOut(std::string_view text);
 void writeErr(std::string_view text);
 void sayLine(std::string_view line);
 
+// Whether a write to standard output has failed (a closed pipe, a full disk):
+// the run goes on, and ends with status 1.
+bool outputWasLost();
+
 // Answer lines longer than this are read to their end and rejected.
 inline constexpr std::size_t maxAnswerBytes = 65536;
 
-enum class AnswerKind { Line, TooLong, EndOfInput };
+// Interrupted: a stop signal arrived while waiting for the line.
+enum class AnswerKind { Line, TooLong, EndOfInput, Interrupted };
 
 struct Answer {
   AnswerKind kind = AnswerKind::EndOfInput;

@@ -35,6 +35,44 @@ NewFileResult writeNewFile(const std::string& path, std::string_view content, mo
 
 std::variant<std::string, Error> readWholeFile(const std::string& path);
 
+// --- the one safe writer and the link-refusing checks -----------------------
+// Paths below are relative to the working directory (the project directory),
+// and no component of them is followed when it is a symbolic link.
+
+enum class WritePolicy {
+  Replace,    // whatever non-directory stands at the name is replaced, never opened
+  IfMissing,  // any entry at the name (also a dangling link) counts as existing
+};
+
+struct WriteOutcome {
+  bool existed = false;  // IfMissing: the name was taken, nothing was written
+  MaybeError error;
+};
+
+// Writes the whole content to a new temporary file beside the target and then
+// gives it the final name (rename for Replace, a no-replace step for
+// IfMissing), so that the file is at every moment entirely old or entirely
+// new, and the temporary file is gone on every failure path. New files get
+// `mode` (the umask applies); a replaced regular file keeps its permissions.
+// Error texts name `shownAs` (default: the path) as the file.
+WriteOutcome writeFileSafely(const std::string& path, std::string_view content, mode_t mode, WritePolicy policy,
+                             std::string_view shownAs = {});
+
+enum class EntryKind { Missing, Directory, SymbolicLink, Other };
+struct EntryStatus {
+  EntryKind kind = EntryKind::Missing;
+  MaybeError error;  // the query failed other than with "no such file"
+};
+
+// What stands at the path, not following a link at its end or in any
+// directory component on the way (a link on the way is reported as the kind
+// of that component's path: check the components in order).
+EntryStatus inspectEntry(const std::string& path, std::string_view shownAs = {});
+
+// Reads a regular file whole; never blocks on a FIFO or device (opened with
+// O_NONBLOCK, then checked to be a regular file).
+std::variant<std::string, Error> readRegularFile(const std::string& path);
+
 std::variant<std::string, Error> currentDirectory();
 
 // Joins and cleans ("./frontend" + "package.json" gives "frontend/package.json").

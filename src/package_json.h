@@ -27,6 +27,13 @@ MaybeError modifyPackageJSONStartScript(const std::string& frontendDir, std::int
 // Top-level "port": <frontendPort> as a JSON integer.
 MaybeError modifyPackageJSONPort(const std::string& frontendDir, std::int64_t frontendPort);
 
+// The three changes of the modify functions, made on one parsed tree and
+// written once through the safe writer: any failure leaves the file byte for
+// byte as it was, and every error text starts with the file's name
+// ("frontend/package.json: scripts not a valid object").
+MaybeError editFrontendPackageJSON(const std::string& frontendDir, std::int64_t backendPort,
+                                   std::int64_t frontendPort);
+
 // Documents nested deeper than this are refused, so that neither reading nor
 // writing can run out of stack.
 inline constexpr int maxPackageJSONDepth = 1000;

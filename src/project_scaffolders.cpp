@@ -7,7 +7,7 @@
 int runCommands(const std::vector<Command>& commands) {
   int failed = 0;
   for (const Command& command : commands) {
-    if (!execCommand(command)) ++failed;
+    if (!execCommand(command).succeeded) ++failed;
   }
   return failed;
 }

@@ -5,6 +5,6 @@
 Outcome initializeReactNativeProject() {
   sayLine("Initialisiere ein neues React Native Projekt...");
   // The React Native tool lays the app out itself; a failed run is no app.
-  if (!execCommand(reactNativeCommand())) return Outcome{1, std::nullopt};
+  if (!execCommand(reactNativeCommand()).succeeded) return Outcome{1, std::nullopt};
   return {};
 }
