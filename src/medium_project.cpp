@@ -50,7 +50,7 @@ Outcome initializeMediumProject(Config config) {
   if (MaybeError error = modifyPackageJSONStartScript(frontendDir, config.FrontendPort)) return abortWith(*error);
   if (MaybeError error = modifyPackageJSONPort(frontendDir, config.FrontendPort)) return abortWith(*error);
 
-  copy_default_files(config.FrontendPort, config.BackendPort);
+  copy_default_files(config.FrontendPort, config.BackendPort, config.Frontend);
 
   return finishWebProject(failedCommands, "Mittleres Projekt erfolgreich initialisiert.");
 }

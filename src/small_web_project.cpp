@@ -39,6 +39,6 @@ Outcome initializeSmallWebProject(Config config) {
     if (MaybeError error = generateFileFromTemplate(file.path, file.text, data)) return abortWith(*error);
   }
 
-  copy_default_files(config.FrontendPort, config.BackendPort);
+  copy_default_files(config.FrontendPort, config.BackendPort, config.Frontend);
   return finishWebProject(failedCommands, "Kleines Webprojekt erfolgreich initialisiert.");
 }

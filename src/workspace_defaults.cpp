@@ -22,7 +22,7 @@ void reportIfFailed(std::string_view what, const MaybeError& error) {
 
 }  // namespace
 
-void copy_default_files(std::int64_t frontendPort, std::int64_t backendPort) {
+void copy_default_files(std::int64_t frontendPort, std::int64_t backendPort, const std::string& frontend) {
   auto currentDir = currentDirectory();
   if (auto* error = std::get_if<Error>(&currentDir)) {
     sayLine("Error getting current directory: " + error->text);
@@ -38,7 +38,7 @@ void copy_default_files(std::int64_t frontendPort, std::int64_t backendPort) {
 
   // Without a frontend port the project has no frontend to start or debug.
   const bool withFrontend = frontendPort != 0;
-  const TemplateFields data = templateFields(Ports{frontendPort, backendPort});
+  const TemplateFields data = templateFields(Ports{frontendPort, backendPort, frontend});
   reportIfFailed("Error writing tasks.json:",
                  writeTemplateFileIfNotExists(joinPath(vscodeDst, "tasks.json"),
                                               withFrontend ? vscode::TasksJsonMedium : vscode::TasksJsonSmall, data));

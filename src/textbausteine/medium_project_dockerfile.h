@@ -8,8 +8,10 @@ namespace textbausteine {
 // React frontend and the backend, then serves the frontend build with nginx,
 // which forwards "/api" to the backend in the same container. nginx:latest has
 // no Node.js, so the final stage installs Debian's and takes the backend's
-// node_modules along. The service worker of the generated PWA is
-// /service-worker.js and must never be cached.
+// node_modules along. The two frontends differ in where their build lands
+// (FrontendBuildDir) and in the files of the PWA that a browser must
+// revalidate on every load (NoCacheLocation: create-react-app's
+// /service-worker.js; Vite's worker, its registration and the manifest).
 inline constexpr std::string_view MediumProjectDockerfileTemplate = R"TEXT(# Build-Phase: React-Frontend
 FROM node:latest AS frontend-build
 WORKDIR /app
@@ -35,7 +37,7 @@ FROM nginx:latest
 # Node.js-Umgebung vorbereiten: das nginx-Image bringt kein Node.js mit
 RUN apt-get update && apt-get install -y --no-install-recommends nodejs && rm -rf /var/lib/apt/lists/*
 # React-Build kopieren
-COPY --from=frontend-build /app/frontend/build /var/www/html
+COPY --from=frontend-build /app/frontend/{{.FrontendBuildDir}} /var/www/html
 WORKDIR /usr/src/app
 # Kompilierte Dateien und Abhängigkeiten des Backends kopieren
 COPY --from=backend-build /usr/src/app/backend/dist /usr/src/app/backend/dist
@@ -51,7 +53,7 @@ RUN echo "server {" > /etc/nginx/conf.d/default.conf && \
     echo "        }" >> /etc/nginx/conf.d/default.conf && \
     echo "        try_files \$uri \$uri/ /index.html;" >> /etc/nginx/conf.d/default.conf && \
     echo "    }" >> /etc/nginx/conf.d/default.conf && \
-    echo "    location /service-worker.js {" >> /etc/nginx/conf.d/default.conf && \
+    echo "    location {{.NoCacheLocation}} {" >> /etc/nginx/conf.d/default.conf && \
     echo "        add_header Cache-Control \"no-cache\";" >> /etc/nginx/conf.d/default.conf && \
     echo "        proxy_cache_bypass \$http_pragma;" >> /etc/nginx/conf.d/default.conf && \
     echo "        proxy_cache_revalidate on;" >> /etc/nginx/conf.d/default.conf && \

@@ -5,7 +5,9 @@
 namespace vscode {
 
 // .vscode/tasks.json of a project with a frontend. "Start Backend" counts as
-// started once the backend prints its "Server läuft ..." line.
+// started once the backend prints its "Server läuft ..." line, "Start
+// Frontend" and "only Frontend" once the frontend's development server
+// prints the line of FrontendReadyPattern.
 inline constexpr std::string_view TasksJsonMedium = R"TEXT({
   "version": "2.0.0",
   "tasks": [
@@ -79,7 +81,7 @@ inline constexpr std::string_view TasksJsonMedium = R"TEXT({
     {
       "label": "Start Frontend",
       "type": "shell",
-      "command": "npm start",
+      "command": "{{.FrontendStartCommand}}",
       "options": {
         "cwd": "${workspaceFolder}/frontend"
       },
@@ -95,7 +97,7 @@ inline constexpr std::string_view TasksJsonMedium = R"TEXT({
         "background": {
           "activeOnStart": true,
           "beginsPattern": "^.*$",
-          "endsPattern": "start.*$"
+          "endsPattern": "{{.FrontendReadyPattern}}"
         }
       }
     },
@@ -114,7 +116,7 @@ inline constexpr std::string_view TasksJsonMedium = R"TEXT({
     {
       "label": "only Frontend",
       "type": "shell",
-      "command": "npm start",
+      "command": "{{.FrontendStartCommand}}",
       "dependsOn": ["Start Backend"],
       "options": {
         "cwd": "${workspaceFolder}/frontend"
@@ -131,7 +133,7 @@ inline constexpr std::string_view TasksJsonMedium = R"TEXT({
         "background": {
           "activeOnStart": true,
           "beginsPattern": "^.*$",
-          "endsPattern": "start.*$"
+          "endsPattern": "{{.FrontendReadyPattern}}"
         }
       }
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,7 @@ void expectBackendDebug(const Json& configurations) {
 }  // namespace
 
 TEST(TasksJsonSmall, EntriesAndMembersInOrderWithTheBackendPort) {
-  Json document = renderJson(vscode::TasksJsonSmall, Ports{0, 8800});
+  Json document = renderJson(vscode::TasksJsonSmall, Ports{0, 8800, ""});
   EXPECT_EQ(keysOf(document), (Keys{"version", "tasks", "inputs"}));
   EXPECT_EQ(document["version"], "2.0.0");
   EXPECT_EQ(entries(document["tasks"], "label"), (std::vector<std::pair<std::string, Keys>>{
@@ -128,37 +129,70 @@ TEST(TasksJsonSmall, EntriesAndMembersInOrderWithTheBackendPort) {
 }
 
 TEST(TasksJsonMedium, EntriesAndMembersInOrderWithBothPorts) {
-  Json document = renderJson(vscode::TasksJsonMedium, Ports{3000, 8800});
-  EXPECT_EQ(keysOf(document), (Keys{"version", "tasks", "inputs"}));
-  EXPECT_EQ(entries(document["tasks"], "label"), (std::vector<std::pair<std::string, Keys>>{
-                                                     {"Kill3000", killTask},
-                                                     {"Kill8800", killTask},
-                                                     {"Install Backend Dependencies", installTask},
-                                                     {"Start Backend", startTask},
-                                                     {"Start Frontend", startTask},
-                                                     {"Docker Build", dockerTask},
-                                                     {"Terminate All Tasks", terminateTask},
-                                                     {"only Frontend", onlyFrontendTask},
-                                                 }));
-  expectKillTask(document["tasks"], "3000");
-  expectKillTask(document["tasks"], "8800");
-  expectCommonTasks(document);
-  for (const std::string label : {"Start Frontend", "only Frontend"}) {
-    const Json* task = entryNamed(document["tasks"], "label", label);
-    ASSERT_NE(task, nullptr);
-    EXPECT_EQ((*task)["command"], "npm start");
-    EXPECT_EQ((*task)["options"]["cwd"], "${workspaceFolder}/frontend");
-    EXPECT_EQ((*task)["problemMatcher"]["owner"], "javascript");
-    EXPECT_EQ((*task)["problemMatcher"]["background"]["endsPattern"], "start.*$");
+  struct Case {
+    std::string frontend, startCommand, endsPattern;
+  };
+  // A project without a frontend choice starts create-react-app's server.
+  const Case cases[] = {
+      {"cra", "npm start", "start.*$"},
+      {"", "npm start", "start.*$"},
+      {"vite", "npm run dev", "VITE.*ready in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("frontend \"" + c.frontend + "\"");
+    Json document = renderJson(vscode::TasksJsonMedium, Ports{3000, 8800, c.frontend});
+    EXPECT_EQ(keysOf(document), (Keys{"version", "tasks", "inputs"}));
+    EXPECT_EQ(entries(document["tasks"], "label"), (std::vector<std::pair<std::string, Keys>>{
+                                                       {"Kill3000", killTask},
+                                                       {"Kill8800", killTask},
+                                                       {"Install Backend Dependencies", installTask},
+                                                       {"Start Backend", startTask},
+                                                       {"Start Frontend", startTask},
+                                                       {"Docker Build", dockerTask},
+                                                       {"Terminate All Tasks", terminateTask},
+                                                       {"only Frontend", onlyFrontendTask},
+                                                   }));
+    expectKillTask(document["tasks"], "3000");
+    expectKillTask(document["tasks"], "8800");
+    expectCommonTasks(document);
+    for (const std::string label : {"Start Frontend", "only Frontend"}) {
+      const Json* task = entryNamed(document["tasks"], "label", label);
+      ASSERT_NE(task, nullptr);
+      EXPECT_EQ((*task)["command"], c.startCommand);
+      EXPECT_EQ((*task)["options"]["cwd"], "${workspaceFolder}/frontend");
+      EXPECT_EQ((*task)["problemMatcher"]["owner"], "javascript");
+      EXPECT_EQ((*task)["problemMatcher"]["background"]["endsPattern"], c.endsPattern);
+    }
+    EXPECT_EQ((*entryNamed(document["tasks"], "label", "only Frontend"))["dependsOn"],
+              Json::parse(R"(["Start Backend"])"));
   }
-  EXPECT_EQ((*entryNamed(document["tasks"], "label", "only Frontend"))["dependsOn"], Json::parse(R"(["Start Backend"])"));
+}
+
+// What "npm run dev" prints up to the point where Vite listens, as a pipe
+// gets it, with FORCE_COLOR=1, and in a terminal (colours, line ends with
+// CR). The editor applies the pattern to each line as a JavaScript regex.
+TEST(TasksJsonMedium, TheViteTaskIsReadyOnViteReadyLineOnly) {
+  Json document = renderJson(vscode::TasksJsonMedium, Ports{3000, 8800, "vite"});
+  const Json* task = entryNamed(document["tasks"], "label", "Start Frontend");
+  ASSERT_NE(task, nullptr);
+  const std::string pattern = (*task)["problemMatcher"]["background"]["endsPattern"];
+  const std::regex endsPattern(pattern, std::regex::ECMAScript);
+  const std::string readyLines[] = {
+      "  VITE v8.4.4  ready in 518 ms",
+      "  \x1b[32m\x1b[1mVITE\x1b[22m v8.4.4\x1b[39m  \x1b[2mready in \x1b[0m\x1b[1m545\x1b[22m\x1b[2m\x1b[0m ms\x1b[22m",
+      "  \x1b[32m\x1b[1mVITE\x1b[22m v8.4.4\x1b[39m  \x1b[2mready in \x1b[0m\x1b[1m499\x1b[22m\x1b[2m\x1b[0m ms\x1b[22m\r",
+  };
+  for (const std::string& line : readyLines) EXPECT_TRUE(std::regex_search(line, endsPattern)) << line;
+  // npm's echo of the script comes first and must not count as ready
+  const std::string earlierLines[] = {"", "> frontend@0.0.0 dev", "> vite", "\r", "> vite\r", "\x1b[1;1H\x1b[0J\r"};
+  for (const std::string& line : earlierLines) EXPECT_FALSE(std::regex_search(line, endsPattern)) << line;
 }
 
 TEST(LaunchJsonSmall, SameTextWhateverThePorts) {
   std::string text(vscode::LaunchJsonSmall);
-  EXPECT_EQ(render(text, Ports{0, 8800}), text);
-  EXPECT_EQ(render(text, Ports{3000, 1}), text);
-  Json document = renderJson(text, Ports{0, 8800});
+  EXPECT_EQ(render(text, Ports{0, 8800, ""}), text);
+  EXPECT_EQ(render(text, Ports{3000, 1, "cra"}), text);
+  Json document = renderJson(text, Ports{0, 8800, ""});
   EXPECT_EQ(keysOf(document), (Keys{"version", "configurations"}));
   EXPECT_EQ(document["version"], "0.2.0");
   EXPECT_EQ(entries(document["configurations"], "name"),
@@ -167,7 +201,7 @@ TEST(LaunchJsonSmall, SameTextWhateverThePorts) {
 }
 
 TEST(LaunchJsonMedium, ChromeEntriesOpenTheFrontendPort) {
-  Json document = renderJson(vscode::LaunchJsonMedium, Ports{3000, 8800});
+  Json document = renderJson(vscode::LaunchJsonMedium, Ports{3000, 8800, "cra"});
   EXPECT_EQ(keysOf(document), (Keys{"version", "configurations", "compounds"}));
   Keys hiddenChrome = chromeConfig;
   hiddenChrome.push_back("presentation");
@@ -189,5 +223,5 @@ TEST(LaunchJsonMedium, ChromeEntriesOpenTheFrontendPort) {
   expectBackendDebug(document["configurations"]);
   EXPECT_EQ(document["compounds"], Json::parse(R"([{"name": "Debug Frontend and Backend",
       "configurations": ["Debug Backend", "[Compound] Debug Frontend without Backend"]}])"));
-  EXPECT_EQ(render(vscode::LaunchJsonMedium, Ports{3000, 8800}).find("8800"), std::string::npos);
+  EXPECT_EQ(render(vscode::LaunchJsonMedium, Ports{3000, 8800, "cra"}).find("8800"), std::string::npos);
 }
