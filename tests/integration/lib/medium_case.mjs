@@ -1,7 +1,9 @@
-// Kind b, the medium project: the backend API in development through the
-// editor task, the React frontend's build, and the image layout with its
-// nginx serving the frontend and forwarding /api to the backend, loaded in
-// a headless browser.
+// Kind b, the medium project, with either frontend: the backend API in
+// development through the editor task, the React frontend's build, and the
+// image layout with its nginx serving the frontend and forwarding /api to
+// the backend, loaded in a headless browser. The Vite frontend's development
+// server also runs through its editor task (create-react-app's refuses to
+// start on a machine without a private IPv4 address, as this one).
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -12,6 +14,7 @@ import { projectCase } from './case.mjs';
 import { freePort, httpGet, waitUntilFree } from './network.mjs';
 import { moveSitePaths, nginxTest, startNginx, writeMainConfig, writeSiteFile } from './nginx.mjs';
 import { runOk } from './processes.mjs';
+import { readJson } from './project.mjs';
 import {
   checkBackendCompiles,
   checkCompose,
@@ -19,9 +22,76 @@ import {
   layoutImage,
   startImageBackend,
   withStartBackendTask,
+  withTask,
 } from './web_checks.mjs';
 
 const hello = { message: 'Hello from the backend!' };
+
+// What the two frontends differ in, as a developer and a browser see it.
+const frontends = {
+  cra: {
+    buildDir: 'build',
+    // the PWA's files that nginx must serve with no-cache; the first is the worker
+    revalidated: ['/service-worker.js'],
+    // what the template's App renders into #root
+    app: [/<div id="root">\s*<div class="App">/, /Learn React/],
+  },
+  vite: {
+    buildDir: 'dist',
+    revalidated: ['/sw.js', '/registerSW.js', '/manifest.webmanifest'],
+    app: [/<div id="root">\s*<section id="center">/, /Count is 0/],
+  },
+};
+
+// The width and height of a PNG file, or null for any other file.
+function pngSize(file) {
+  const bytes = fs.readFileSync(file);
+  if (bytes.length < 24 || bytes.toString('latin1', 0, 8) !== '\x89PNG\r\n\x1a\n' || bytes.toString('latin1', 12, 16) !== 'IHDR') {
+    return null;
+  }
+  return `${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`;
+}
+
+// The Vite frontend: create-vite's React template with our vite.config.ts,
+// the PWA plugin and its icon generator installed, and none of the
+// package.json edits of the create-react-app path (vite.config.ts carries
+// port and proxy).
+function checkViteFrontend(frontend, { frontendPort, backendPort }) {
+  const config = fs.readFileSync(path.join(frontend, 'vite.config.ts'), 'utf8');
+  assert.match(config, /VitePWA\(/, 'frontend/vite.config.ts is not ours: no VitePWA');
+  assert.match(config, new RegExp(`port: ${frontendPort},`), 'vite.config.ts does not serve on the frontend port');
+  assert.match(config, new RegExp(`'/api': 'http://localhost:${backendPort}'`), 'vite.config.ts does not forward /api to the backend');
+  const pkg = readJson(path.join(frontend, 'package.json'));
+  for (const dev of ['vite', 'vite-plugin-pwa', '@vite-pwa/assets-generator']) {
+    assert.ok(pkg.devDependencies?.[dev], `frontend/package.json lacks the development dependency ${dev}`);
+  }
+  assert.equal(pkg.scripts?.dev, 'vite', 'the dev script is not create-vite\'s');
+  assert.equal(pkg.proxy, undefined, 'frontend/package.json has a proxy member: the create-react-app edits were made');
+  assert.equal(pkg.port, undefined, 'frontend/package.json has a port member: the create-react-app edits were made');
+  assert.equal(pkg.scripts?.start, undefined, 'frontend/package.json has a start script: the create-react-app edits were made');
+}
+
+// The Vite build: a Workbox worker with its registration, linked from
+// index.html, and a manifest with the project's name and the 192 and 512
+// pixel icons, which the generator made.
+function checkViteBuild(dist, name) {
+  const indexHtml = fs.readFileSync(path.join(dist, 'index.html'), 'utf8');
+  assert.match(indexHtml, /<link rel="manifest" href="\/manifest\.webmanifest">/, 'index.html does not link the manifest');
+  assert.match(indexHtml, /<script[^>]* src="\/registerSW\.js">/, 'index.html does not load registerSW.js');
+  assert.match(fs.readFileSync(path.join(dist, 'registerSW.js'), 'utf8'), /serviceWorker\.register\('\/sw\.js'/, 'registerSW.js does not register /sw.js');
+  const worker = fs.readFileSync(path.join(dist, 'sw.js'), 'utf8');
+  assert.match(worker, /precacheAndRoute\(/, 'sw.js is no Workbox worker');
+  assert.match(worker, /"index\.html"/, 'sw.js does not precache index.html');
+  const manifest = readJson(path.join(dist, 'manifest.webmanifest'));
+  assert.equal(manifest.name, name, 'the manifest does not carry the project name');
+  for (const size of ['192x192', '512x512']) {
+    const icon = (manifest.icons ?? []).find((i) => i.sizes === size && i.type === 'image/png');
+    assert.ok(icon, `the manifest has no ${size} PNG icon: ${JSON.stringify(manifest.icons)}`);
+    const file = path.join(dist, icon.src);
+    assert.ok(fs.existsSync(file), `the build has no ${icon.src}`);
+    assert.equal(pngSize(file), size, `${icon.src} is no ${size} PNG`);
+  }
+}
 
 async function expectHello(url) {
   const response = await httpGet(url);
@@ -30,9 +100,11 @@ async function expectHello(url) {
   assert.deepEqual(JSON.parse(response.body), hello, `GET ${url}`);
 }
 
-export function mediumCase(framework, portBlock) {
-  projectCase(`b/${framework}: medium project`, async (ctx) => {
-    const name = `shop-${framework}`;
+export function mediumCase(framework, portBlock, frontendKind = 'cra') {
+  const fe = frontends[frontendKind];
+  const title = frontendKind === 'cra' ? `b/${framework}: medium project` : `b/${framework}: medium project with ${frontendKind}`;
+  projectCase(title, async (ctx) => {
+    const name = frontendKind === 'cra' ? `shop-${framework}` : `shop-${frontendKind}-${framework}`;
     const backendPort = await freePort(portBlock);
     const nginxPort = await freePort(portBlock);
     const frontendPort = await freePort(portBlock);
@@ -42,15 +114,20 @@ export function mediumCase(framework, portBlock) {
     const served = 'the image, built and laid out without Docker, serves frontend and API through nginx';
     const frontend = path.join(ctx.project, 'frontend');
 
-    await ctx.check(tool, {}, async () => {
-      await checkToolRun(
-        ctx,
-        ['b', name, framework, String(backendPort), String(nginxPort), String(frontendPort)],
-        'Mittleres Projekt erfolgreich initialisiert.',
-      );
+    await ctx.check(tool, {}, async (t) => {
+      const ports = [String(backendPort), String(nginxPort), String(frontendPort)];
+      // create-react-app through the dialogue, Vite through the options
+      const [answers, args] =
+        frontendKind === 'cra'
+          ? [['b', name, framework, ...ports], []]
+          : [[], ['--kind', 'b', '--name', name, '--server', framework, '--frontend', frontendKind,
+              '--backend-port', ports[0], '--nginx-port', ports[1], '--frontend-port', ports[2], '--yes']];
+      const result = await checkToolRun(ctx, answers, 'Mittleres Projekt erfolgreich initialisiert.', { args });
+      t.diagnostic(`tool run ${result.seconds.toFixed(1)} s`);
       assert.ok(fs.existsSync(path.join(frontend, 'package.json')), 'no frontend/package.json');
       assert.ok(fs.existsSync(path.join(frontend, 'src', 'App.tsx')), 'no frontend/src/App.tsx: not the TypeScript template');
-      assert.ok(!fs.existsSync(path.join(frontend, '.git')), 'frontend/.git was not removed');
+      assert.ok(!fs.existsSync(path.join(frontend, '.git')), 'frontend/.git is there');
+      if (frontendKind === 'vite') checkViteFrontend(frontend, { frontendPort, backendPort });
     });
 
     await ctx.check(compiled, { needs: [tool] }, () => checkBackendCompiles(ctx));
@@ -59,9 +136,29 @@ export function mediumCase(framework, portBlock) {
       withStartBackendTask(ctx, backendPort, () => expectHello(`http://127.0.0.1:${backendPort}/api/hello`)),
     );
 
+    if (frontendKind === 'vite') {
+      await ctx.check('the "Start Frontend" task serves the app and forwards /api to the backend', { needs: [tool] }, () =>
+        withStartBackendTask(ctx, backendPort, () =>
+          withTask(ctx, 'Start Frontend', frontendPort, async () => {
+            // where "Debug Frontend" points the browser
+            const launch = readJson(path.join(ctx.project, '.vscode', 'launch.json'));
+            const debug = (launch.configurations ?? []).find((c) => c.name === 'Debug Frontend');
+            assert.equal(debug?.url, `http://localhost:${frontendPort}`, '"Debug Frontend" opens another address');
+            const page = await httpGet(`${debug.url}/`);
+            assert.equal(page.status, 200, `GET / from the development server answered ${page.status}`);
+            assert.match(page.body, /<div id="root"><\/div>/, 'the development server did not give the app\'s index.html');
+            await expectHello(`${debug.url}/api/hello`);
+          }),
+        ),
+      );
+    }
+
     await ctx.check(built, { needs: [tool] }, async () => {
       await runOk('npm', ['run', 'build'], { cwd: frontend, logFile: ctx.log, timeoutMs: 15 * 60_000 });
-      assert.ok(fs.existsSync(path.join(frontend, 'build', 'index.html')), 'the build wrote no build/index.html');
+      const out = path.join(frontend, fe.buildDir);
+      assert.ok(fs.existsSync(path.join(out, 'index.html')), `the build wrote no ${fe.buildDir}/index.html`);
+      for (const file of fe.revalidated) assert.ok(fs.existsSync(path.join(out, file)), `the build wrote no ${fe.buildDir}${file}`);
+      if (frontendKind === 'vite') checkViteBuild(out, name);
     });
 
     await ctx.check(served, { needs: [tool] }, async () => {
@@ -91,15 +188,28 @@ export function mediumCase(framework, portBlock) {
         assert.match(response.headers['cache-control'] ?? '', /no-store/, `GET ${route}: Cache-Control ${response.headers['cache-control']}`);
       }
       await expectHello(`${base}/api/hello`);
-      const worker = await httpGet(`${base}/service-worker.js`);
-      assert.equal(worker.status, 200, `GET /service-worker.js through nginx answered ${worker.status}`);
-      assert.match(worker.headers['cache-control'] ?? '', /no-cache/, `GET /service-worker.js: Cache-Control ${worker.headers['cache-control']}`);
+      // the PWA's files with no-cache, each the built file itself (not the
+      // index.html fallback); the worker a real Workbox worker
+      for (const file of fe.revalidated) {
+        const response = await httpGet(`${base}${file}`);
+        assert.equal(response.status, 200, `GET ${file} through nginx answered ${response.status}`);
+        assert.match(response.headers['cache-control'] ?? '', /no-cache/, `GET ${file}: Cache-Control ${response.headers['cache-control']}`);
+        assert.equal(response.body, fs.readFileSync(path.join(siteRoot, file), 'utf8'), `GET ${file} did not give the built file`);
+      }
+      const worker = await httpGet(`${base}${fe.revalidated[0]}`);
+      assert.match(worker.headers['content-type'] ?? '', /javascript/, `GET ${fe.revalidated[0]}: Content-Type ${worker.headers['content-type']}`);
+      assert.match(worker.body, /precache/, `${fe.revalidated[0]} is no Workbox worker`);
+      // the build's hashed files may be cached
+      const script = [...indexHtml.matchAll(/src="(\/[^"]+\.js)"/g)].map((m) => m[1]).find((src) => !fe.revalidated.includes(src));
+      assert.ok(script, 'the built index.html loads no script of the app');
+      const asset = await httpGet(`${base}${script}`);
+      assert.equal(asset.status, 200, `GET ${script} through nginx answered ${asset.status}`);
+      assert.doesNotMatch(asset.headers['cache-control'] ?? '', /no-cache|no-store/, `GET ${script}: Cache-Control ${asset.headers['cache-control']}`);
     });
 
     await ctx.check('Chromium shows the React app through nginx', { needs: [served] }, async () => {
       const dom = await renderedDom(`http://127.0.0.1:${nginxPort}/`, ctx.dir, ctx.log);
-      assert.match(dom, /<div id="root">\s*<div class="App">/, `the React app did not render into #root:\n${dom.slice(0, 2000)}`);
-      assert.match(dom, /Learn React/, 'the rendered app lacks its link text');
+      for (const mark of fe.app) assert.match(dom, mark, `the React app did not render into #root:\n${dom.slice(0, 2000)}`);
     });
 
     await ctx.check('the compose file builds this image', { needs: [tool] }, () =>

@@ -1,5 +1,6 @@
-// A case's project: a fresh directory, the tool run in it with the dialogue
-// answered on standard input, and readers for what it generated.
+// A case's project: a fresh directory, the tool run in it (the dialogue
+// answered on standard input, or the answers given as options), and readers
+// for what it generated.
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -32,10 +33,11 @@ export function removeCaseDir(dir, passed) {
   if (passed || process.env.GERUEST_IT_CLEAN === 'always') fs.rmSync(dir, { recursive: true, force: true });
 }
 
-// Runs the tool in projectDir with one answer per line.
-export async function runGeruest(projectDir, answers, logFile) {
+// Runs the tool in projectDir with its command-line arguments and one
+// answer per line on standard input (none: the input is empty).
+export async function runGeruest(projectDir, answers, logFile, args = []) {
   fs.mkdirSync(projectDir, { recursive: true });
-  return run(geruestBinary, [], {
+  return run(geruestBinary, args, {
     cwd: projectDir,
     input: answers.map((a) => `${a}\n`).join(''),
     env: childEnv(),

@@ -10,8 +10,11 @@ import { childEnv, run, runOk, start, tail } from './processes.mjs';
 import { listing, nodeCommandOf, readTask, runGeruest } from './project.mjs';
 
 // The tool run: exit 0, the success line, no stray package.json in the root.
-export async function checkToolRun(ctx, answers, successLine) {
-  const result = await runGeruest(ctx.project, answers, ctx.log);
+// The result carries the run's wall time in seconds.
+export async function checkToolRun(ctx, answers, successLine, { args = [] } = {}) {
+  const started = Date.now();
+  const result = await runGeruest(ctx.project, answers, ctx.log, args);
+  result.seconds = (Date.now() - started) / 1000;
   assert.equal(result.code, 0, `geruest exited ${result.code ?? result.signal}:\n${tail(result.output)}`);
   assert.ok(
     result.stdout.split('\n').includes(successLine),
@@ -37,12 +40,13 @@ function backendEnv(extra = {}) {
   return childEnv({ NODE_ENV: undefined, PORT: undefined, NODE_PATH: undefined, ...extra });
 }
 
-// Starts the "Start Backend" task as the editor does: its command in a shell,
-// in its cwd, ready when a line matches its own endsPattern. Runs probe(),
-// then stops the task and waits until its port is free again.
-export async function withStartBackendTask(ctx, port, probe) {
-  const { command, cwd, endsPattern } = readTask(ctx.project, 'Start Backend');
-  assert.equal(typeof endsPattern, 'string', 'the "Start Backend" task has no problemMatcher.background.endsPattern');
+// Starts a background task of .vscode/tasks.json as the editor does: its
+// command in a shell, in its cwd, ready when a line matches its own
+// endsPattern. Runs probe(), then stops the task and waits until its port is
+// free again.
+export async function withTask(ctx, label, port, probe) {
+  const { command, cwd, endsPattern } = readTask(ctx.project, label);
+  assert.equal(typeof endsPattern, 'string', `the "${label}" task has no problemMatcher.background.endsPattern`);
   const proc = start('/bin/sh', ['-c', command], { cwd, env: backendEnv(), logFile: ctx.log });
   try {
     await proc.waitForLine(new RegExp(endsPattern), 90_000);
@@ -51,6 +55,10 @@ export async function withStartBackendTask(ctx, port, probe) {
     await proc.stop();
     await waitUntilFree(port);
   }
+}
+
+export function withStartBackendTask(ctx, port, probe) {
+  return withTask(ctx, 'Start Backend', port, probe);
 }
 
 // Builds the image's stages under <case>/stages, lays out its final stage
