@@ -28,6 +28,8 @@ struct Ports {
 // templates and the scaffolder's closing hints. Anything but "vite" is the
 // create-react-app frontend, so a Config built before the choice existed
 // renders as it always did.
+// The values go into the texts as they are: noCacheLocation into a
+// double-quoted echo of the Dockerfile, the other two into JSON strings.
 struct FrontendFacts {
   std::string_view buildDir;         // what "npm run build" writes, below frontend/
   std::string_view noCacheLocation;  // nginx location of the files a browser must revalidate
