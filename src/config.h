@@ -13,6 +13,7 @@ struct Config {
   std::int64_t NginxPort = 0;
   std::int64_t FrontendPort = 0;
   std::string NginxProxyDefaultConf;  // always empty; no template uses it
+  std::string Frontend;               // "cra" or "vite" for the medium kind; empty otherwise
 };
 
 // The data of the editor templates.

@@ -29,3 +29,21 @@ struct Answer {
 
 // Prints the prompt (no line break) and reads exactly one line from `in`.
 Answer readAnswer(std::FILE* in, std::string_view prompt);
+
+// Why a question was left without an answer.
+enum class Unanswered { InputEnded, Interrupted, TooManyInvalid };
+
+// When the answers do not come from a terminal, this many rejected answers
+// in a row to one question end the run: a script that feeds the wrong
+// answers (or `yes`) would otherwise never end.
+inline constexpr int maxRejectedAnswersInARow = 10;
+
+// Counts the rejected answers to one question.
+struct Rejections {
+  bool interactive = true;  // at a terminal there is no limit
+  int inARow = 0;
+};
+// Counts one more; true when that was one too many.
+inline bool oneMoreRejection(Rejections& rejections) {
+  return !rejections.interactive && ++rejections.inARow >= maxRejectedAnswersInARow;
+}

@@ -148,6 +148,16 @@ std::variant<std::string, Error> currentDirectory() {
   }
 }
 
+MaybeError changeDirectory(const std::string& path) {
+  if (::chdir(path.c_str()) != 0) return pathError("chdir", path, errno);
+  return std::nullopt;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 std::string cleanPath(std::string_view path) {
   bool rooted = path.starts_with('/');
   std::vector<std::string_view> kept;

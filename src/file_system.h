@@ -75,6 +75,12 @@ std::variant<std::string, Error> readRegularFile(const std::string& path);
 
 std::variant<std::string, Error> currentDirectory();
 
+// chdir; the error names the path.
+MaybeError changeDirectory(const std::string& path);
+
+// Follows links: whether a directory stands at the path.
+bool isDirectory(const std::string& path);
+
 // Joins and cleans ("./frontend" + "package.json" gives "frontend/package.json").
 std::string joinPath(std::string_view base, std::string_view name);
 

@@ -88,12 +88,13 @@ TEST_F(Faults, MediumKindInAnUnwritableDirectoryStopsAtTheBackendAfterTheFronten
   EXPECT_EQ(result.out, menu + namePrompt + serverPrompt + portPrompt("Backend", 8800) + portPrompt("nginx", 80) +
                             portPrompt("Frontend", 3000) + "Initialisiere ein mittleres Projekt...\n" +
                             "standin: npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript\n"
-                            "standin: rm -rf ./frontend/.git\n"
+                            // the generator could make nothing: there is no repository of its own to remove
+                            "frontend/.git wird nicht entfernt: der Generator hat es nicht angelegt.\n"
                             "standin: npm install --prefix frontend react@18 react-dom@18\n"
                             "Fehler beim Erstellen des Backend-Verzeichnisses: mkdir backend: permission denied\n");
   EXPECT_EQ(result.err.find("panic"), std::string::npos) << result.err;  // the stand-in's own complaints may stand there
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(recordedCommands(scratch).size(), 3u);
+  EXPECT_EQ(recordedCommands(scratch).size(), 2u);
   EXPECT_TRUE(fs::is_empty(scratch.work));
 }
 
@@ -125,7 +126,7 @@ TEST_F(Faults, UnwritableProjectFileAbortsWithStatusTwoAndKeepsItsContent) {
   }
 }
 
-TEST_F(Faults, VscodeThatCannotBeCreatedIsReportedInEnglishAndTheRunGoesOn) {
+TEST_F(Faults, VscodeThatCannotBeCreatedIsReportedInEnglishAndCountedAsFailed) {
   // The project's own entries exist and are the user's; the working directory
   // itself takes nothing new.
   userDirectory("backend/src/static");
@@ -144,9 +145,9 @@ TEST_F(Faults, VscodeThatCannotBeCreatedIsReportedInEnglishAndTheRunGoesOn) {
                             "Error writing .dockerignore: open " + dir + "/.dockerignore: permission denied\n"
                             "Error writing tasks.json: open " + dir + "/.vscode/tasks.json: no such file or directory\n"
                             "Error writing launch.json: open " + dir + "/.vscode/launch.json: no such file or directory\n"
-                            "Kleines Webprojekt erfolgreich initialisiert.\n");
+                            "Das Projekt wurde mit Fehlern erstellt: 4 Dateien konnten nicht geschrieben werden.\n");
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_NE(readFile(scratch.work / "Dockerfile"), "old\n");
   EXPECT_NE(readFile(scratch.work / "docker-compose.yml"), "old\n");
   EXPECT_TRUE(fs::exists(scratch.work / "backend/tsconfig.json"));

@@ -15,7 +15,14 @@ using namespace e2e;
 namespace {
 
 const std::string start = "Initialisiere ein mittleres Projekt...\n";
-const std::string success = "Mittleres Projekt erfolgreich initialisiert.\n";
+const std::string success = "Mittleres Projekt erfolgreich initialisiert.\n"
+                            "Nächste Schritte:\n"
+                            "  Backend starten:    cd backend && npx ts-node src/index.ts\n"
+                            "  Backend-API:        http://localhost:8800/api/hello\n"
+                            "  Frontend starten:   cd frontend && npm start\n"
+                            "  Im Browser öffnen:  http://localhost:3000/\n"
+                            "  Netzwerk, einmalig: docker network create Backend\n"
+                            "  Container starten:  docker compose up --build\n";
 
 const std::vector<std::string> frontendCommands = {
     "npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript",

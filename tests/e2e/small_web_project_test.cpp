@@ -29,7 +29,10 @@ std::string input(const std::string& server) { return "a\nshop\n" + server + "\n
 
 const std::string dialogue = menu + namePrompt + serverPrompt + portPrompt("Backend", 8800);
 const std::string start = "Initialisiere ein kleines Webprojekt...\n";
-const std::string success = "Kleines Webprojekt erfolgreich initialisiert.\n";
+const std::string success = "Kleines Webprojekt erfolgreich initialisiert.\n"
+                            "Nächste Schritte:\n"
+                            "  Backend starten:   cd backend && npx ts-node src/index.ts\n"
+                            "  Im Browser öffnen: http://localhost:8800/\n";
 
 const Lines expressCommands = {
     "npm init -y (in backend)",
@@ -136,7 +139,8 @@ TEST_F(SmallWebProject, ExpressRunsThreeCommandsAndWritesTheProject) {
   // npm init ran inside backend/: no package.json in the project root.
   EXPECT_EQ(paths, (Lines{".dockerignore", ".gitignore", ".vscode", ".vscode/launch.json", ".vscode/tasks.json",
                           "Dockerfile", "backend", "backend/package.json", "backend/src", "backend/src/index.ts",
-                          "backend/src/static", "backend/tsconfig.json", "docker-compose.yml"}));
+                          "backend/src/static", "backend/src/static/index.html", "backend/tsconfig.json",
+                          "docker-compose.yml"}));
   EXPECT_TRUE(file("backend/src/index.ts").starts_with("import express from 'express';"));
   EXPECT_NE(file("backend/src/index.ts").find("app.get('/{*path}'"), std::string::npos);
 }
@@ -151,7 +155,23 @@ TEST_F(SmallWebProject, FastifyRunsFourCommandsAndWritesItsEntryPoint) {
   EXPECT_TRUE(index.starts_with("import fastify from 'fastify';"));
   EXPECT_NE(index.find("parseInt(process.env.PORT || '', 10)"), std::string::npos);
   EXPECT_NE(index.find("host: '0.0.0.0'"), std::string::npos);
-  EXPECT_TRUE(fs::is_empty(at("backend/src/static")));
+}
+
+TEST_F(SmallWebProject, FirstPageNamesTheProjectAndIsNeverReplaced) {
+  RunResult result = run("a\nmy--shop\nexpress\n\n");
+  ASSERT_EQ(result.exitStatus, 0) << result.out;
+  std::string page = file("backend/src/static/index.html");
+  EXPECT_TRUE(page.starts_with("<!doctype html>")) << page;
+  EXPECT_NE(page.find("<title>my-shop</title>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<h1>my-shop</h1>"), std::string::npos) << page;
+  EXPECT_NE(page.find("backend/src/static/"), std::string::npos);
+  // Self-contained: it refers to no other file that the site would have to serve.
+  for (const char* reference : {"src=", "href=", "url("}) EXPECT_EQ(page.find(reference), std::string::npos) << reference;
+
+  writeFile(at("backend/src/static/index.html"), "<p>my own site</p>\n");
+  RunResult again = run(input("fastify"));
+  EXPECT_EQ(again.exitStatus, 0);
+  EXPECT_EQ(file("backend/src/static/index.html"), "<p>my own site</p>\n");
 }
 
 TEST_F(SmallWebProject, FilesCarryTheChosenPortAndTheirStructure) {
@@ -326,19 +346,30 @@ TEST_F(SmallWebProject, VscodeAsAPlainFileIsLeftAloneWithoutAMessage) {
   EXPECT_TRUE(fs::is_regular_file(at(".dockerignore")));
 }
 
-TEST_F(SmallWebProject, WorkspaceDefaultFailuresAreReportedInEnglishAndTheRunGoesOn) {
-  // A dangling link: nothing exists there, yet no directory can be made.
-  fs::create_symlink("nowhere", at(".vscode"));
-  RunResult result = run(input("express"));
-  const std::string vscode = fs::canonical(scratch.work).string() + "/.vscode";
-  EXPECT_EQ(result.out, dialogue + start + standinLines(expressCommands) +
-                            "Error creating .vscode directory: mkdir " + vscode + ": not a directory\n" +
-                            "Error writing tasks.json: open " + vscode + "/tasks.json: no such file or directory\n" +
-                            "Error writing launch.json: open " + vscode + "/launch.json: no such file or directory\n" +
-                            success);
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_TRUE(fs::is_regular_file(at(".gitignore")));
-  EXPECT_FALSE(fs::exists(scratch.work / "nowhere"));
+TEST_F(SmallWebProject, ProjectDirectoryThatIsALinkEndsTheRunBeforeAnyCommand) {
+  // Whatever the link points to (a directory elsewhere, or nothing), nothing
+  // is written into it or run in it.
+  const fs::path elsewhere = scratch.root / "elsewhere";
+  for (const std::string directory : {"backend", "backend/src", "backend/src/static", ".vscode"}) {
+    for (bool dangling : {false, true}) {
+      SCOPED_TRACE(directory + (dangling ? " (dangling)" : ""));
+      fs::remove_all(scratch.work);
+      fs::remove_all(elsewhere);
+      fs::create_directories(at(directory).parent_path());
+      if (!dangling) fs::create_directories(elsewhere);
+      fs::create_directory_symlink(elsewhere, at(directory));
+      writeFile(scratch.log, "");
+
+      RunResult result = run(input("express"));
+      EXPECT_EQ(result.out, dialogue + start + "Fehler: " + directory +
+                                " ist ein symbolischer Link. In ein Verzeichnis, das über einen Link erreicht wird, "
+                                "schreibt geruest nicht; es wird nichts weiter ausgeführt.\n");
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_TRUE(recordedCommands(scratch).empty());
+      EXPECT_EQ(fs::exists(elsewhere) && !fs::is_empty(elsewhere), false);
+      EXPECT_FALSE(fs::exists(at(".gitignore")));
+    }
+  }
 }
 
 TEST_F(SmallWebProject, UnwritableProjectFileAbortsWithStatusTwoAtThatStep) {

@@ -1,0 +1,28 @@
+// Stand-ins for the pieces being built on the safe-files and signals
+// branches; removed when they are merged.
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console.h"
+#include "file_system.h"
+#include "signals.h"
+
+void installSignalHandling() {}
+int pendingInterruption() { return 0; }
+[[noreturn]] void endBySignal(int signal) {
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+  ::_exit(128 + signal);
+}
+bool outputWasLost() { return false; }
+EntryStatus inspectEntry(const std::string& path, std::string_view) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return {};
+    return {EntryKind::Missing, pathError("stat", path, errno)};
+  }
+  if (S_ISLNK(status.st_mode)) return {EntryKind::SymbolicLink, std::nullopt};
+  if (S_ISDIR(status.st_mode)) return {EntryKind::Directory, std::nullopt};
+  return {EntryKind::Other, std::nullopt};
+}
