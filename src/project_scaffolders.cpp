@@ -45,6 +45,7 @@ std::vector<std::string> nextStepLines(const ProjectPlace& place, const std::vec
       // Relative to where the tool was started, so that the line can be
       // pasted into the same shell.
       std::string dir = place.shownDir.empty() ? *step.inProject : joinPath(place.shownDir, *step.inProject);
+      if (dir.starts_with('-')) dir = "./" + dir;  // not an option of cd
       if (!dir.empty() && dir != ".") text = "cd " + shellQuote(dir) + " && " + text;
     }
     lines.push_back("  " + step.label + ":" + std::string(width - columns(step.label) + 1, ' ') + text);

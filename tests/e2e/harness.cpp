@@ -87,6 +87,7 @@ RunResult runGeruest(const Scratch& scratch, const std::string& input, const Run
   std::vector<std::string> args = {"/usr/bin/timeout", "-s", "KILL", "60"};
   args.insert(args.end(), options.wrapper.begin(), options.wrapper.end());
   args.push_back(binary);
+  args.insert(args.end(), options.args.begin(), options.args.end());
   std::vector<std::string> env = {
       "PATH=" + (options.path.empty() ? scratch.bin.string() + ":/usr/bin:/bin" : options.path),
       "HOME=" + scratch.root.string(),

@@ -31,6 +31,7 @@ struct RunOptions {
   std::string path;              // PATH; empty: the stand-ins, then /usr/bin:/bin
   std::string binary;            // empty: the built geruest
   std::vector<std::string> wrapper;  // words before the binary, such as a privilege drop
+  std::vector<std::string> args;     // the tool's own arguments
 };
 
 RunResult runGeruest(const Scratch& scratch, const std::string& input, const RunOptions& options = {});
