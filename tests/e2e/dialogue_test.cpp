@@ -51,6 +51,8 @@ TEST_F(Dialogue, MenuAcceptsCaseAndSurroundingWhiteSpaceAndRejectsTheRest) {
       {"", false},
       {"c c", false},
       {"\xE2\x80\x8B" "c", false},   // zero-width space is no white space
+      {"\xC1\x83", false},            // an overlong "C" is no letter
+      {"\xC0\xA0" "c", false},        // an overlong blank is no white space
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("answer: " + c.answer);
@@ -74,6 +76,26 @@ TEST_F(Dialogue, ProjectNameIsValidatedAsTypedAndRepeatedAlone) {
                               "\n" + reactNativeNext);
     EXPECT_EQ(result.exitStatus, 0);
   }
+}
+
+TEST_F(Dialogue, WithoutATerminalTenRejectedAnswersInARowEndTheRun) {
+  // As `yes | geruest` would feed it: it must end, and write nothing.
+  std::string yes;
+  for (int i = 0; i < 1000; ++i) yes += "y\n";
+  const std::string rejected = "Ungültige Eingabe. Bitte wähle eine gültige Option.\n";
+  std::string expected;
+  for (int i = 0; i < 10; ++i) expected += menu + rejected;
+  RunResult result = run(yes);
+  EXPECT_EQ(result.out, expected + "Zu viele ungültige Eingaben. Es wurde nichts erstellt.\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.work));
+
+  // Nine in a row, then a good one: the count starts again at the next question.
+  std::string nine;
+  for (int i = 0; i < 9; ++i) nine += "x\n";
+  RunResult recovered = run(nine + "c\n" + nine + "shop\n");
+  EXPECT_EQ(recovered.exitStatus, 0) << recovered.out;
+  EXPECT_EQ(recordedCommands(scratch), std::vector<std::string>{reactNativeLine});
 }
 
 TEST_F(Dialogue, FrameworkIsAskedForTheWebKindsOnly) {
