@@ -27,7 +27,7 @@ Outcome initializeMediumProject(Config config) {
 
   int failedCommands = runCommands(mediumProjectFrontendCommands());
 
-  if (MaybeError error = makeDirectories("backend/src", 0755)) {
+  if (MaybeError error = makeProjectDirectories("backend/src", 0755)) {
     sayLine("Fehler beim Erstellen des Backend-Verzeichnisses: " + error->text);
     return Outcome{1, std::nullopt};
   }
@@ -45,10 +45,9 @@ Outcome initializeMediumProject(Config config) {
     if (MaybeError error = generateFileFromTemplate(file.path, file.templateText, data)) return abortWith(*error);
   }
 
-  const std::string frontendDir = "./frontend";
-  if (MaybeError error = modifyPackageJSONProxy(frontendDir, config.BackendPort)) return abortWith(*error);
-  if (MaybeError error = modifyPackageJSONStartScript(frontendDir, config.FrontendPort)) return abortWith(*error);
-  if (MaybeError error = modifyPackageJSONPort(frontendDir, config.FrontendPort)) return abortWith(*error);
+  if (MaybeError error = editFrontendPackageJSON("./frontend", config.BackendPort, config.FrontendPort)) {
+    return abortWith(*error);
+  }
 
   copy_default_files(config.FrontendPort, config.BackendPort);
 

@@ -16,7 +16,7 @@
 Outcome initializeSmallWebProject(Config config) {
   sayLine("Initialisiere ein kleines Webprojekt...");
 
-  if (MaybeError error = makeDirectories("backend/src/static", 0755)) {
+  if (MaybeError error = makeProjectDirectories("backend/src/static", 0755)) {
     sayLine("Fehler beim Erstellen des statischen Verzeichnisses: " + error->text);
     return Outcome{1, std::nullopt};
   }

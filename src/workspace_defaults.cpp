@@ -28,21 +28,26 @@ void copy_default_files(std::int64_t frontendPort, std::int64_t backendPort) {
     sayLine("Error getting current directory: " + error->text);
     return;
   }
+  // The files are reached by their relative paths, which the safe writer
+  // walks without following links; the messages name the absolute ones.
   const std::string& dir = std::get<std::string>(currentDir);
   const std::string vscodeDst = joinPath(dir, ".vscode");
 
-  reportIfFailed("Error creating .vscode directory:", createDirIfNotExists(vscodeDst));
-  reportIfFailed("Error writing .gitignore:", writeFileIfNotExists(joinPath(dir, ".gitignore"), utils::Git_ignore));
+  reportIfFailed("Error creating .vscode directory:", createDirIfNotExists(".vscode", vscodeDst));
+  reportIfFailed("Error writing .gitignore:",
+                 writeFileIfNotExists(".gitignore", utils::Git_ignore, joinPath(dir, ".gitignore")));
   reportIfFailed("Error writing .dockerignore:",
-                 writeFileIfNotExists(joinPath(dir, ".dockerignore"), utils::Dockkerignore));
+                 writeFileIfNotExists(".dockerignore", utils::Dockkerignore, joinPath(dir, ".dockerignore")));
 
   // Without a frontend port the project has no frontend to start or debug.
   const bool withFrontend = frontendPort != 0;
   const TemplateFields data = templateFields(Ports{frontendPort, backendPort});
   reportIfFailed("Error writing tasks.json:",
-                 writeTemplateFileIfNotExists(joinPath(vscodeDst, "tasks.json"),
-                                              withFrontend ? vscode::TasksJsonMedium : vscode::TasksJsonSmall, data));
+                 writeTemplateFileIfNotExists(".vscode/tasks.json",
+                                              withFrontend ? vscode::TasksJsonMedium : vscode::TasksJsonSmall, data,
+                                              joinPath(vscodeDst, "tasks.json")));
   reportIfFailed("Error writing launch.json:",
-                 writeTemplateFileIfNotExists(joinPath(vscodeDst, "launch.json"),
-                                              withFrontend ? vscode::LaunchJsonMedium : vscode::LaunchJsonSmall, data));
+                 writeTemplateFileIfNotExists(".vscode/launch.json",
+                                              withFrontend ? vscode::LaunchJsonMedium : vscode::LaunchJsonSmall, data,
+                                              joinPath(vscodeDst, "launch.json")));
 }
