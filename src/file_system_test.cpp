@@ -279,10 +279,11 @@ TEST_F(FileSystem, ConcurrentReplacementsLeaveOneWholeVersionAtEveryMoment) {
     std::thread writerB([&] { errorB = written("shared", b, WritePolicy::Replace); });
     writerA.join();
     writerB.join();
-    ASSERT_EQ(errorA, "(no error)");
-    ASSERT_EQ(errorB, "(no error)");
     std::string now = get("shared");
-    ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+    if (errorA != "(no error)" || errorB != "(no error)" || (now != a && now != b)) {
+      ADD_FAILURE() << "round " << round << ": " << errorA << ", " << errorB << ", " << now.size() << " bytes";
+      break;  // the reader must still be stopped
+    }
   }
   done = true;
   reader.join();
