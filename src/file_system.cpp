@@ -46,18 +46,25 @@ class DirectoryFd {
   int fd_ = AT_FDCWD;
 };
 
+// The components of a path, without empty and "." ones.
+std::vector<std::string_view> componentsOf(std::string_view path) {
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view component = path.substr(start, end - start);
+    start = end + 1;
+    if (!component.empty() && component != ".") components.push_back(component);
+  }
+  return components;
+}
+
 // A path taken apart for a walk, with the name its error texts give it.
 struct Target {
   Target(std::string_view path, std::string_view shownAs) : path(path), shownAs(shownAs) {
     absolute = path.starts_with('/');
-    std::size_t start = 0;
-    while (start <= path.size()) {
-      std::size_t end = path.find('/', start);
-      if (end == std::string_view::npos) end = path.size();
-      std::string_view component = path.substr(start, end - start);
-      start = end + 1;
-      if (!component.empty() && component != ".") components.emplace_back(component);
-    }
+    for (std::string_view component : componentsOf(path)) components.emplace_back(component);
     // "." (or "/") stands for the start itself; the empty path names nothing.
     if (components.empty()) components.emplace_back(path.empty() ? "" : ".");
   }
@@ -399,13 +406,7 @@ std::variant<std::string, Error> currentDirectory() {
 std::string cleanPath(std::string_view path) {
   bool rooted = path.starts_with('/');
   std::vector<std::string_view> kept;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view component = path.substr(start, end - start);
-    start = end + 1;
-    if (component.empty() || component == ".") continue;
+  for (std::string_view component : componentsOf(path)) {
     if (component == "..") {
       if (!kept.empty() && kept.back() != "..") {
         kept.pop_back();
