@@ -69,7 +69,8 @@ EntryStatus inspectEntry(const std::string& path, std::string_view shownAs = {})
 
 // Reads a regular file whole. Nothing but a regular file is read: a link at
 // the name or a FIFO, device or directory there is "open <path>: not a
-// regular file", and the open never blocks (O_NONBLOCK, then checked).
+// regular file", and the open never blocks (O_NONBLOCK, then checked). A
+// link on the way is an error naming that component, as for the writer.
 std::variant<std::string, Error> readRegularFile(const std::string& path);
 
 // The no-replace step of writeFileSafely where the file system lacks
