@@ -259,6 +259,29 @@ TEST_F(FileSystem, WriteOnAFullFileSystemLeavesNoTrace) {
   EXPECT_EQ(written("small/after", "fits", WritePolicy::Replace), "(no error)");
 }
 
+TEST_F(FileSystem, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
+  const std::string old = "old content\n", fresh(8 * 1024 * 1024, 'n');
+  put("f", old);
+  int sawOld = 0, sawNew = 0;
+  for (int round = 0; round < 20; ++round) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      writeFileSafely("f", fresh, 0644, WritePolicy::Replace);
+      ::_exit(0);
+    }
+    ::usleep(static_cast<useconds_t>(round * 500));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    std::string now = get("f");
+    ASSERT_TRUE(now == old || now == fresh) << "round " << round << ": " << now.size() << " bytes";
+    ++(now == old ? sawOld : sawNew);
+    put("f", old);
+    // What a kill leaves is a hidden temporary file, never the target half written.
+    for (const std::string& leftover : leftovers()) fs::remove(leftover);
+  }
+  EXPECT_GT(sawOld, 0);  // some kills came in the middle of the write
+}
+
 TEST_F(FileSystem, ConcurrentReplacementsLeaveOneWholeVersionAtEveryMoment) {
   // Different lengths and bytes: a mix or a cut would show.
   const std::string a(100000, 'a'), b(70001, 'b');
