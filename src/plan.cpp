@@ -40,10 +40,6 @@ Outcome interrupted(int signal) {
 
 Outcome exitOne() { return Outcome{1, std::nullopt, 0}; }
 
-const std::string& shown(const std::string& shownAs, const std::string& path) {
-  return shownAs.empty() ? path : shownAs;
-}
-
 // Each step returns the outcome that ends the run early, or nothing.
 using Ended = std::optional<Outcome>;
 
@@ -65,14 +61,14 @@ Ended run(const GuardStep& step, RunState&) {
 
 Ended run(const DirectoryStep& step, RunState&) {
   if (step.rule == DirectoryStep::Rule::ExitOne) {
-    if (MaybeError error = makeDirectories(step.path, 0755)) {
+    if (MaybeError error = makeProjectDirectories(step.path, 0755)) {
       sayLine(step.failureText + " " + error->text);
       return exitOne();
     }
     return std::nullopt;
   }
   // The files in it fail in turn and are counted; the directory itself is not.
-  if (MaybeError error = createDirIfNotExists(shown(step.shownAs, step.path))) sayLine(step.failureText + " " + error->text);
+  if (MaybeError error = createDirIfNotExists(step.path, step.shownAs)) sayLine(step.failureText + " " + error->text);
   return std::nullopt;
 }
 
@@ -120,9 +116,8 @@ Ended run(const FileStep& step, RunState& state) {
     if (MaybeError error = generateFileFromTemplate(step.path, step.text, step.data)) return Outcome{2, error->text, 0};
     return std::nullopt;
   }
-  const std::string& path = shown(step.shownAs, step.path);
-  MaybeError error = step.literal ? writeFileIfNotExists(path, step.text)
-                                  : writeTemplateFileIfNotExists(path, step.text, step.data);
+  MaybeError error = step.literal ? writeFileIfNotExists(step.path, step.text, step.shownAs)
+                                  : writeTemplateFileIfNotExists(step.path, step.text, step.data, step.shownAs);
   if (error) {
     sayLine(step.failureText + " " + error->text);
     ++state.failedFiles;
@@ -131,11 +126,9 @@ Ended run(const FileStep& step, RunState& state) {
 }
 
 Ended run(const PackageJsonStep& step, RunState&) {
-  if (MaybeError error = modifyPackageJSONProxy(step.frontendDir, step.backendPort)) return Outcome{2, error->text, 0};
-  if (MaybeError error = modifyPackageJSONStartScript(step.frontendDir, step.frontendPort)) {
+  if (MaybeError error = editFrontendPackageJSON(step.frontendDir, step.backendPort, step.frontendPort)) {
     return Outcome{2, error->text, 0};
   }
-  if (MaybeError error = modifyPackageJSONPort(step.frontendDir, step.frontendPort)) return Outcome{2, error->text, 0};
   return std::nullopt;
 }
 
@@ -244,6 +237,9 @@ std::string shellQuote(std::string_view word) {
 
 std::string commandLine(const Command& command) {
   std::string line = shellQuote(command.name);
-  for (const std::string& arg : command.args) line += " " + shellQuote(arg);
+  for (const std::string& arg : command.args) {
+    line += ' ';
+    line += shellQuote(arg);
+  }
   return line;
 }

@@ -16,13 +16,3 @@ int pendingInterruption() { return 0; }
   ::_exit(128 + signal);
 }
 bool outputWasLost() { return false; }
-EntryStatus inspectEntry(const std::string& path, std::string_view) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) {
-    if (errno == ENOENT) return {};
-    return {EntryKind::Missing, pathError("stat", path, errno)};
-  }
-  if (S_ISLNK(status.st_mode)) return {EntryKind::SymbolicLink, std::nullopt};
-  if (S_ISDIR(status.st_mode)) return {EntryKind::Directory, std::nullopt};
-  return {EntryKind::Other, std::nullopt};
-}

@@ -19,8 +19,7 @@ std::string quoted(const std::string& path) { return "„" + path + "“"; }
 // the user's own and are followed.
 std::string directoryUsageError(const std::optional<std::string>& directory) {
   if (!directory) return {};
-  PathState state = queryPath(*directory);
-  if (state == PathState::Exists && !isDirectory(*directory)) {
+  if (pathExists(*directory) && !isDirectory(*directory)) {
     return quoted(*directory) + " ist kein Verzeichnis; erlaubt: ein Verzeichnis oder ein Pfad, den es noch nicht gibt";
   }
   return {};

@@ -1,10 +1,12 @@
 // Menu choice a, run as the real binary with stand-in npm.
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 #include "harness.h"
 
@@ -336,11 +338,17 @@ TEST_F(SmallWebProject, SecondRunWritesNothingNew) {
   for (const std::string& path : defaults) EXPECT_EQ(fs::last_write_time(at(path)), old) << path;
 }
 
-TEST_F(SmallWebProject, VscodeAsAPlainFileIsLeftAloneWithoutAMessage) {
+TEST_F(SmallWebProject, VscodeAsAPlainFileIsReportedAndCountedAsFailed) {
+  // The directory step leaves an existing entry alone; the editor files
+  // inside it cannot be looked up, which is reported, not taken for "exists".
   writeFile(at(".vscode"), "not a directory");
   RunResult result = run(input("express"));
-  EXPECT_EQ(result.out, dialogue + start + standinLines(expressCommands) + success);
-  EXPECT_EQ(result.exitStatus, 0);
+  const std::string vscode = fs::canonical(scratch.work).string() + "/.vscode";
+  EXPECT_EQ(result.out, dialogue + start + standinLines(expressCommands) + "Error writing tasks.json: stat " + vscode +
+                            "/tasks.json: not a directory\n" + "Error writing launch.json: stat " + vscode +
+                            "/launch.json: not a directory\n" +
+                            "Das Projekt wurde mit Fehlern erstellt: 2 Dateien konnten nicht geschrieben werden.\n");
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(file(".vscode"), "not a directory");
   EXPECT_TRUE(fs::is_regular_file(at(".gitignore")));
   EXPECT_TRUE(fs::is_regular_file(at(".dockerignore")));
@@ -368,6 +376,125 @@ TEST_F(SmallWebProject, ProjectDirectoryThatIsALinkEndsTheRunBeforeAnyCommand) {
       EXPECT_TRUE(recordedCommands(scratch).empty());
       EXPECT_EQ(fs::exists(elsewhere) && !fs::is_empty(elsewhere), false);
       EXPECT_FALSE(fs::exists(at(".gitignore")));
+    }
+  }
+}
+
+const Lines projectFiles = {"backend/tsconfig.json", "backend/src/index.ts", "Dockerfile", "docker-compose.yml"};
+
+TEST_F(SmallWebProject, ALinkOrFifoAtAProjectFileIsReplacedByTheFileAndNeverOpened) {
+  ASSERT_EQ(run(input("express")).exitStatus, 0);
+  std::map<std::string, std::string> generated;
+  for (const std::string& path : projectFiles) generated[path] = file(path);
+
+  const fs::path outside = scratch.root / "outside.txt";
+  writeFile(outside, "not the project's\n");
+  struct Kind {
+    std::string what;
+    std::function<void(const fs::path&)> make;
+  };
+  const Kind kinds[] = {
+      {"link", [&](const fs::path& at) { fs::create_symlink(outside, at); }},
+      {"dangling link", [&](const fs::path& at) { fs::create_symlink(scratch.root / "nowhere", at); }},
+      {"fifo", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
+  };
+  for (const Kind& kind : kinds) {
+    for (const std::string& path : projectFiles) {
+      SCOPED_TRACE(kind.what + " at " + path);
+      fs::remove_all(scratch.work);
+      fs::create_directories(at("backend/src/static"));
+      kind.make(at(path));
+      RunResult result = run(input("express"));  // an opened FIFO would hang here
+      EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(fs::symlink_status(at(path)).type(), fs::file_type::regular);
+      EXPECT_EQ(file(path), generated[path]);
+    }
+  }
+  EXPECT_EQ(readFile(outside), "not the project's\n");
+  EXPECT_FALSE(fs::exists(scratch.root / "nowhere"));
+}
+
+TEST_F(SmallWebProject, NewEntriesGetTheirModesLessTheUmaskAndReplacedFilesKeepTheirs) {
+  writeFile(at("Dockerfile"), "old\n");
+  fs::permissions(at("Dockerfile"), fs::perms::owner_read | fs::perms::owner_write);
+  RunOptions options;
+  options.wrapper = {"/bin/sh", "-c", "umask 027 && exec \"$0\""};
+  RunResult result = run(input("express"), options);
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  const std::pair<std::string, mode_t> modes[] = {
+      {"Dockerfile", 0600},          {"docker-compose.yml", 0640}, {"backend/tsconfig.json", 0640},
+      {"backend/src", 0750},         {"backend/src/static", 0750}, {".vscode", 0750},
+      {".vscode/tasks.json", 0640},  {".vscode/launch.json", 0640}, {".gitignore", 0640},
+      {".dockerignore", 0640},
+  };
+  for (const auto& [path, mode] : modes) EXPECT_EQ(modeOf(at(path)), mode) << path;
+}
+
+TEST_F(SmallWebProject, AWriteCutShortByTheFileSizeLimitLeavesTheOldFileOrNone) {
+  // Sizes of the small express project: tsconfig.json 312 bytes, index.ts
+  // 927, Dockerfile 692, docker-compose.yml 598, tasks.json 1721, launch.json
+  // 1102, the ignore files below 100. SIGXFSZ ignored: the write fails instead.
+  auto limited = [](int bytes) {
+    RunOptions options;
+    options.wrapper = {"/bin/sh", "-c", "trap '' XFSZ && exec /usr/bin/prlimit --fsize=" + std::to_string(bytes) + " \"$0\""};
+    return options;
+  };
+  {
+    SCOPED_TRACE("a project file");
+    fs::create_directories(at("backend/src/static"));
+    writeFile(at("backend/src/index.ts"), "earlier content\n");
+    RunResult result = run(input("express"), limited(800));
+    EXPECT_EQ(result.err, "panic: write backend/src/index.ts: file too large\n");
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(file("backend/src/index.ts"), "earlier content\n");
+  }
+  {
+    SCOPED_TRACE("an editor file");
+    fs::remove_all(scratch.work);
+    fs::create_directories(scratch.work);
+    RunResult result = run(input("express"), limited(1200));
+    const std::string vscode = fs::canonical(scratch.work).string() + "/.vscode";
+    EXPECT_EQ(result.out, dialogue + start + standinLines(expressCommands) + "Error writing tasks.json: write " +
+                              vscode + "/tasks.json: file too large\n" +
+                              "Das Projekt wurde mit Fehlern erstellt: 1 Datei konnte nicht geschrieben werden.\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(fs::exists(at(".vscode/tasks.json")));
+    EXPECT_TRUE(fs::is_regular_file(at(".vscode/launch.json")));
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(scratch.work)) {
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
+  }
+}
+
+TEST_F(SmallWebProject, TwoRunsAtOnceLeaveEveryFileWholeFromOneOfThem) {
+  // Two runs that write different versions of every generated file.
+  const std::string answers[2] = {"a\nshop\nexpress\n8801\n", "a\nladen\nfastify\n8802\n"};
+  std::map<std::string, std::string> versions[2];
+  for (int i = 0; i < 2; ++i) {
+    fs::remove_all(scratch.work);
+    fs::create_directories(scratch.work);
+    ASSERT_EQ(run(answers[i]).exitStatus, 0);
+    versions[i] = snapshot(scratch.work);
+  }
+  // The second run keeps its own input and output files beside the first's.
+  Scratch second = scratch;
+  second.root = scratch.root / "second";
+  fs::create_directories(second.root);
+
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove_all(scratch.work);
+    fs::create_directories(scratch.work);
+    RunResult results[2];
+    std::thread other([&] { results[1] = runGeruest(second, answers[1]); });
+    results[0] = runGeruest(scratch, answers[0]);
+    other.join();
+    EXPECT_EQ(results[0].exitStatus, 0) << results[0].out;
+    EXPECT_EQ(results[1].exitStatus, 0) << results[1].out;
+    for (const auto& [path, content] : snapshot(scratch.work)) {
+      if (path == "backend/package.json") continue;  // the stand-in's, written in place
+      EXPECT_TRUE(content == versions[0][path] || content == versions[1][path]) << path << ":\n" << content;
     }
   }
 }
