@@ -40,7 +40,7 @@ _geruest_values() {
 }
 
 _geruest() {
-  local cur=${COMP_WORDS[COMP_CWORD]} prev= prefix= option= values i options_ended=
+  local cur=${COMP_WORDS[COMP_CWORD]} prev='' prefix='' option='' values i options_ended=''
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
 

@@ -6,7 +6,9 @@
 set -uo pipefail
 geruest=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/docs/help_text.sh
 . "$here/help_text.sh"
+# shellcheck source=completions/geruest.bash
 . "$2"
 export LC_ALL=C
 

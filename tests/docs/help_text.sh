@@ -1,6 +1,8 @@
 # Sourced by the tests that hold the bash completion and the man page to the
 # binary: what geruest --help and its usage errors say about each option.
 # Needs $geruest; provides a failure count and a check.
+# shellcheck shell=bash
+: "${geruest:?the path of the geruest binary under test}"
 
 failures=0
 

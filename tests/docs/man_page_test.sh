@@ -7,6 +7,7 @@
 set -uo pipefail
 geruest=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/docs/help_text.sh
 . "$here/help_text.sh"
 export LC_ALL=C.UTF-8
 
@@ -33,7 +34,7 @@ expect "the options, in order" "$(help_option_headings)" "$(entries | cut -f1)"
 for option in $(help_options_with_value); do
   body=$(entries | awk -F'\t' -v o="$option" '{ n = split($1, w, /[ ,=]+/); for (i = 1; i <= n; i++) if (w[i] == o) print $2 }')
   for value in $(allowed_values "$option"); do
-    [[ " $body " =~ [\ ,:]$value[\ ,.] ]] || expect "value $value in the entry of $option" "$value" "$body"
+    [[ " $body " =~ [\ ,:]"$value"[\ ,.] ]] || expect "value $value in the entry of $option" "$value" "$body"
   done
   default=$(help_default "$option")
   if [[ $default =~ ^[0-9]+$ ]]; then
