@@ -96,7 +96,9 @@ a) Initialisiere ein kleines Webprojekt ohne nginx (Backend mit Webserver für s
 b) Initialisiere ein mittleres Projekt mit React Frontend als PWA und nginx als Proxy
 c) Initialisiere ein neues React Native Projekt
 Wähle eine Option (a/b/c): Gib den Namen des Projektes ein (nur Kleinbuchstaben, Zahlen und Bindestriche erlaubt): Initialisiere ein neues React Native Projekt...
-standin: $command_line"
+standin: $command_line
+Nächste Schritte:
+  Metro starten: cd MyReactNativeApp && npx react-native start"
 [ "$status" -eq 0 ] || fail "the installed geruest exited with $status: $(cat "$scratch/err")"
 [ "$(cat "$scratch/out")" = "$expected" ] || fail "unexpected output:
 $(cat "$scratch/out")"
