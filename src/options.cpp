@@ -284,21 +284,23 @@ std::string usageErrorForKind(const Answers& answers, char kind) {
 }
 
 std::string helpText() {
+  // At most 79 columns, for a terminal of 80.
   return "Aufruf: geruest [OPTION]... [VERZEICHNIS]\n"
-         "Legt das Gerüst eines neuen Projekts an, im VERZEICHNIS (angelegt, wenn es fehlt)\n"
-         "oder im aktuellen Verzeichnis. Was keine Option beantwortet, fragt der Dialog.\n"
+         "Legt das Gerüst eines neuen Projekts an, im VERZEICHNIS (angelegt, wenn es\n"
+         "fehlt) oder im aktuellen Verzeichnis. Was keine Option beantwortet, fragt der\n"
+         "Dialog.\n"
          "\n"
-         "  -k, --kind=ART            Projektart: a, b, c oder small, medium, react-native\n"
-         "      --name=NAME           Projektname: Kleinbuchstaben, Ziffern und Bindestriche,\n"
-         "                            höchstens 63 Zeichen\n"
+         "  -k, --kind=ART            Projektart a, b, c oder small, medium, react-native\n"
+         "      --name=NAME           Projektname: Kleinbuchstaben, Ziffern und\n"
+         "                            Bindestriche, höchstens 63 Zeichen\n"
          "  -s, --server=SERVER       Backend der Arten a und b: express oder fastify\n"
          "      --frontend=FRONTEND   Frontend der Art b: cra (Standard) oder vite\n"
          "      --backend-port=PORT   Port des Backends, Arten a und b (Standard 8800)\n"
          "      --nginx-port=PORT     Port von nginx, Art b (Standard 80)\n"
          "      --frontend-port=PORT  Port des Frontends, Art b (Standard 3000)\n"
-         "  -y, --yes                 jede Frage mit Standardwert nimmt ihn, ohne zu fragen;\n"
-         "                            ein belegter Port wird behalten; die Standardeingabe\n"
-         "                            wird nicht gelesen\n"
+         "  -y, --yes                 jede Frage mit Standardwert nimmt ihn, ohne zu\n"
+         "                            fragen; ein belegter Port wird behalten; die\n"
+         "                            Standardeingabe wird nicht gelesen\n"
          "  -n, --dry-run             zeigt den Plan und verändert nichts\n"
          "  -h, --help                zeigt diese Hilfe\n"
          "  -V, --version             zeigt die Version\n"
@@ -308,10 +310,10 @@ std::string helpText() {
          "Beispiel:\n"
          "  geruest --kind a --name shop --server express --yes ~/projects/shop\n"
          "\n"
-         "Exit-Status: 0 angelegt (oder Plan gezeigt); 1 Eingabe zu Ende, Verzeichnis nicht\n"
-         "anlegbar, Befehl oder Datei fehlgeschlagen, Ausgabe verloren; 2 Projektdatei nicht\n"
-         "schreibbar; 64 falscher Aufruf. Nach SIGINT, SIGTERM oder SIGHUP endet geruest\n"
-         "durch dasselbe Signal.\n";
+         "Exit-Status: 0 angelegt (oder Plan gezeigt); 1 Eingabe zu Ende, Verzeichnis\n"
+         "nicht anlegbar oder ein symbolischer Link, Befehl oder Datei fehlgeschlagen,\n"
+         "Ausgabe verloren; 2 Projektdatei nicht schreibbar; 64 falscher Aufruf. Nach\n"
+         "SIGINT, SIGTERM oder SIGHUP endet geruest durch dasselbe Signal.\n";
 }
 
 std::string versionText() { return "geruest " GERUEST_VERSION "\n"; }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -184,6 +185,11 @@ TEST_F(CommandLine, HelpAndVersionWinOverEverythingElse) {
     for (const char* option : {"--kind", "--name", "--server", "--frontend", "--backend-port", "--nginx-port",
                                "--frontend-port", "--yes", "--dry-run", "--help", "--version"}) {
       EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    }
+    // It fits a terminal of 80 columns; no character in it is wider than one.
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LE(std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; }), 79) << line;
     }
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitStatus, 0);
