@@ -20,9 +20,17 @@ class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override { scratch = makeScratch(); }
   void TearDown() override { removeScratch(scratch); }
+  // --yes probes the default ports too, and the machine may be using one
+  // of them (a web server on 80, say): that warning is not what these tests
+  // look at, so it is taken out of standard output.
   RunResult run(const Lines& args, const std::string& input = "", RunOptions options = {}) {
     options.args = args;
-    return runGeruest(scratch, input, options);
+    RunResult result = runGeruest(scratch, input, options);
+    for (const char* port : {"8800", "80", "3000"}) {
+      const std::string warning = "Port " + std::string(port) + " ist bereits belegt.\n";
+      for (std::size_t at; (at = result.out.find(warning)) != std::string::npos;) result.out.erase(at, warning.size());
+    }
+    return result;
   }
   fs::path at(const std::string& relative) const { return scratch.work / relative; }
   // Every entry below the working directory, with file contents.
