@@ -26,7 +26,7 @@ std::optional<char> chooseOption(std::FILE* in) {
     sayLine("b) Initialisiere ein mittleres Projekt mit React Frontend als PWA und nginx als Proxy");
     sayLine("c) Initialisiere ein neues React Native Projekt");
     Answer answer = readAnswer(in, "Wähle eine Option (a/b/c): ");
-    if (answer.kind == AnswerKind::EndOfInput) return std::nullopt;
+    if (noMoreAnswers(answer)) return std::nullopt;
     std::string option = normalisedAnswer(answer);
     if (option == "a" || option == "b" || option == "c") return option.front();
     sayLine("Ungültige Eingabe. Bitte wähle eine gültige Option.");
@@ -39,7 +39,7 @@ std::optional<std::string> askProjectName(std::FILE* in) {
   for (;;) {
     Answer answer = readAnswer(
         in, "Gib den Namen des Projektes ein (nur Kleinbuchstaben, Zahlen und Bindestriche erlaubt): ");
-    if (answer.kind == AnswerKind::EndOfInput) return std::nullopt;
+    if (noMoreAnswers(answer)) return std::nullopt;
     if (answer.kind == AnswerKind::Line && isValidProjectName(answer.text)) {
       std::string dirName = sanitizeDirName(answer.text);
       if (!dirName.empty()) return dirName;
@@ -51,7 +51,7 @@ std::optional<std::string> askProjectName(std::FILE* in) {
 std::optional<std::string> askServer(std::FILE* in) {
   for (;;) {
     Answer answer = readAnswer(in, "Wähle den Server für das Backend (express/fastify): ");
-    if (answer.kind == AnswerKind::EndOfInput) return std::nullopt;
+    if (noMoreAnswers(answer)) return std::nullopt;
     std::string server = normalisedAnswer(answer);
     if (server == "express" || server == "fastify") return server;
     sayLine("Ungültige Serverwahl. Bitte wähle 'express' oder 'fastify'.");

@@ -11,7 +11,8 @@ struct DialogueResult {
 };
 
 // The whole dialogue: menu, name, framework, ports. No value: the input ended
-// before the dialogue was complete.
+// before the dialogue was complete, or a stop signal arrived (see
+// pendingInterruption).
 std::optional<DialogueResult> runDialogue(std::FILE* in);
 
 // Printed when the input ends before a prompt is answered.

@@ -51,7 +51,7 @@ enum class Confirmation { Yes, No, InputEnded };
 Confirmation askToContinue(std::FILE* in) {
   for (;;) {
     Answer answer = readAnswer(in, "Möchtest du fortfahren? (j/n): ");
-    if (answer.kind == AnswerKind::EndOfInput) return Confirmation::InputEnded;
+    if (noMoreAnswers(answer)) return Confirmation::InputEnded;
     std::string reply = lowerCase(answer.text);
     std::string_view trimmed = trimWhiteSpace(reply);
     if (answer.kind == AnswerKind::Line && trimmed == "j") return Confirmation::Yes;
@@ -93,6 +93,7 @@ std::optional<std::int64_t> getPort(std::FILE* in, std::int64_t defaultPort, std
                              " ein (Drücke Enter für den Standardwert " + std::to_string(defaultPort) + "): ";
   for (;;) {
     Answer answer = readAnswer(in, prompt);
+    if (answer.kind == AnswerKind::Interrupted) return std::nullopt;
     // The end of input answers like an empty line: the default.
     if (answer.kind == AnswerKind::EndOfInput) return defaultPort;
     std::string_view portInput = trimWhiteSpace(answer.text);

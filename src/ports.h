@@ -14,6 +14,6 @@ std::optional<std::int64_t> parsePortNumber(std::string_view text);
 bool isPortAvailable(std::int64_t port);
 
 // Asks for a port until one is chosen. An empty answer, or the end of input at
-// the port prompt, takes the default. No value: the input ended at the
-// confirmation prompt.
+// the port prompt, takes the default. No value: a stop signal arrived, or the
+// input ended at the confirmation prompt.
 std::optional<std::int64_t> getPort(std::FILE* in, std::int64_t defaultPort, std::string_view serviceName);

@@ -3,11 +3,14 @@
 #include <string>
 
 #include "console.h"
+#include "signals.h"
 
 int runCommands(const std::vector<Command>& commands) {
   int failed = 0;
   for (const Command& command : commands) {
-    if (!execCommand(command).succeeded) ++failed;
+    CommandResult result = execCommand(command);
+    if (result.interruptedBy != 0) break;  // the caller stops, main ends the run
+    if (!result.succeeded) ++failed;
   }
   return failed;
 }

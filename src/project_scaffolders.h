@@ -14,6 +14,8 @@ Outcome initializeMediumProject(Config config);
 Outcome initializeReactNativeProject();
 
 // Runs the commands one after another, whatever fails; returns how many failed.
+// Stops at a stop signal (pendingInterruption): the scaffolder then returns
+// before its next step, and main ends the run by that signal.
 int runCommands(const std::vector<Command>& commands);
 
 // The last line of a web project: the success line when every command ran

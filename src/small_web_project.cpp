@@ -6,6 +6,7 @@
 #include "file_writers.h"
 #include "node_tools.h"
 #include "project_scaffolders.h"
+#include "signals.h"
 #include "textbausteine/backend_ts_config.h"
 #include "textbausteine/docker_compose.h"
 #include "textbausteine/small_web_project_dockerfile.h"
@@ -22,6 +23,7 @@ Outcome initializeSmallWebProject(Config config) {
   }
 
   const int failedCommands = runCommands(smallWebProjectBackendCommands(config.ServerChoice));
+  if (pendingInterruption()) return {};
 
   struct ProjectFile {
     std::string path;
@@ -36,9 +38,11 @@ Outcome initializeSmallWebProject(Config config) {
   };
   const TemplateFields data = templateFields(config);
   for (const ProjectFile& file : files) {
+    if (pendingInterruption()) return {};
     if (MaybeError error = generateFileFromTemplate(file.path, file.text, data)) return abortWith(*error);
   }
 
+  if (pendingInterruption()) return {};
   copy_default_files(config.FrontendPort, config.BackendPort);
   return finishWebProject(failedCommands, "Kleines Webprojekt erfolgreich initialisiert.");
 }
