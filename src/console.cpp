@@ -54,6 +54,7 @@ Answer readAnswer(std::FILE* in, std::string_view prompt) {
       tooLong = true;  // keep reading to the line's end, keeping nothing more
     }
   }
+  if (pendingInterruption()) return Answer{AnswerKind::Interrupted, {}};
   if (!readAnything) return Answer{AnswerKind::EndOfInput, {}};
   if (c == '\n' && !answer.text.empty() && answer.text.back() == '\r') answer.text.pop_back();
   if (tooLong || answer.text.size() > maxAnswerBytes) return Answer{AnswerKind::TooLong, {}};

@@ -9,7 +9,9 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <cerrno>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -53,6 +55,23 @@ inline mode_t modeOf(const std::filesystem::path& path) {
   struct stat status {};
   ::lstat(path.c_str(), &status);
   return status.st_mode & 07777;
+}
+
+// Runs the function in a child process, for what changes the signal handling
+// of the whole process; its result becomes the child's exit status.
+template <typename Function>
+pid_t runInChild(Function&& function) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(function());
+  return pid;
+}
+
+// The child's exit status; -1 when it ended otherwise.
+inline int exitStatusOf(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 inline std::string errorText(const MaybeError& error) { return error ? error->text : "(no error)"; }
