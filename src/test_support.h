@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,10 +67,21 @@ pid_t runInChild(Function&& function) {
   return pid;
 }
 
-// The child's exit status; -1 when it ended otherwise.
+// The child's exit status; -1 when it ended otherwise. A child still running
+// after 30 s fails the test and is killed, so that no test hangs.
 inline int exitStatusOf(pid_t pid) {
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  for (int waited = 0;; ++waited) {
+    pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) break;
+    if (ended < 0 && errno != EINTR) return -1;
+    if (waited == 30'000) {
+      ADD_FAILURE() << "the child did not end within 30 s; killed";
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    ::usleep(1000);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
