@@ -12,9 +12,10 @@ void writeOut(std::string_view text);
 void writeErr(std::string_view text);
 void sayLine(std::string_view line);
 
-// Whether a write to standard output has failed (a closed pipe, a full disk):
-// the run goes on, and ends with status 1.
-bool outputWasLost();
+// 0, or the errno of the first write to standard output that failed (a closed
+// pipe, a full disk): the run goes on, and ends with status 1.
+int outputLostBy();
+inline bool outputWasLost() { return outputLostBy() != 0; }
 
 // Answer lines longer than this are read to their end and rejected.
 inline constexpr std::size_t maxAnswerBytes = 65536;
@@ -28,6 +29,7 @@ struct Answer {
 };
 
 // Prints the prompt (no line break) and reads exactly one line from `in`.
+// Interrupted as soon as a stop signal is pending, even with a line at hand.
 Answer readAnswer(std::FILE* in, std::string_view prompt);
 
 // Why a question was left without an answer.

@@ -20,19 +20,6 @@ struct RunState {
   bool gitExistedBefore = false;
 };
 
-std::string signalName(int signal) {
-  switch (signal) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGHUP:
-      return "SIGHUP";
-    default:
-      return "Signal " + std::to_string(signal);
-  }
-}
-
 Outcome interrupted(int signal) {
   sayLine("Der Lauf wurde durch " + signalName(signal) + " unterbrochen. Weitere Schritte werden nicht ausgeführt.");
   return Outcome{0, std::nullopt, signal};

@@ -41,8 +41,7 @@ int stopped(const DialogueStop& stop) {
       break;
   }
   int signal = pendingInterruption();
-  sayLine("\nDer Lauf wurde durch " + std::string(signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "SIGTERM") +
-          " unterbrochen. Es wurde nichts erstellt.");
+  sayLine("\nDer Lauf wurde durch " + signalName(signal) + " unterbrochen. Es wurde nichts erstellt.");
   endBySignal(signal);
 }
 
@@ -56,7 +55,7 @@ int dryRun(const CommandLine& line, const Plan& plan) {
 // The exit status, once the output has been accounted for.
 int withLostOutput(int status) {
   if (!outputWasLost()) return status;
-  writeErr("geruest: Ausgaben gingen verloren.\n");
+  writeErr("geruest: Ausgaben gingen verloren: " + describeErrno(outputLostBy()) + "\n");
   return status == 0 ? 1 : status;
 }
 

@@ -23,7 +23,7 @@ std::string render(std::string_view text, const Config& config) {
 }
 
 // Backend 9123, nginx 4711, frontend 3456: each number stands only where its port does.
-const Config shop{"shop", "express", 9123, 4711, 3456, ""};
+const Config shop{"shop", "express", 9123, 4711, 3456, "", ""};
 
 using test_support::firstOutOfOrder;
 using test_support::instructions;
@@ -133,7 +133,7 @@ TEST(MediumDockerCompose, TheSmallKindsFileWithTheNginxPortForTheLoadBalancer) {
   asSmall.replace(asSmall.find("port=4711"), 9, "port=9123");
   EXPECT_EQ(asSmall, small);
 
-  std::string unnamed = render(textbausteine::MediumProjectDockerComposeTemplate, Config{"", "express", 1, 2, 3, ""});
+  std::string unnamed = render(textbausteine::MediumProjectDockerComposeTemplate, Config{"", "express", 1, 2, 3, "", ""});
   EXPECT_NE(unnamed.find("\n  \"\":\n"), std::string::npos);
   EXPECT_NE(unnamed.find("container_name: \"_container\""), std::string::npos);
 }
@@ -162,7 +162,7 @@ TEST(MediumEntryPoints, HoldThePortTwiceAndTheStatementsInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string rendered = render(c.text, Config{"shop", c.name, 9123, 4711, 3456, ""});
+    std::string rendered = render(c.text, Config{"shop", c.name, 9123, 4711, 3456, "", ""});
     EXPECT_EQ(occurrences(rendered, "9123"), 2u);
     EXPECT_EQ(occurrences(rendered, "4711"), 0u);
     EXPECT_EQ(firstOutOfOrder(rendered, c.inOrder), "");

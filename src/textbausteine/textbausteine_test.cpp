@@ -20,7 +20,7 @@ std::string render(std::string_view text, const Config& config) {
   return test_support::renderText(text, templateFields(config));
 }
 
-const Config shop{"shop", "express", 8800, 0, 0, ""};
+const Config shop{"shop", "express", 8800, 0, 0, "", ""};
 
 using test_support::firstOutOfOrder;
 using test_support::instructions;
@@ -31,7 +31,7 @@ using test_support::occurrences;
 TEST(BackendTsConfig, RendersUnchangedAndKeepsItsMemberOrder) {
   const std::string text(textbausteine::BackendTsConfigTemplate);
   EXPECT_EQ(render(text, shop), text);
-  EXPECT_EQ(render(text, Config{"", "fastify", -1, 2, 3, "x"}), text);
+  EXPECT_EQ(render(text, Config{"", "fastify", -1, 2, 3, "x", ""}), text);
 
   auto json = nlohmann::ordered_json::parse(text);
   std::vector<std::string> topLevel, options;
