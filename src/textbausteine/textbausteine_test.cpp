@@ -73,7 +73,7 @@ TEST(SmallWebEntryPoints, HoldThePortTwiceAndTheStatementsInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string rendered = render(c.text, Config{"shop", c.name, 9123, 0, 0, ""});
+    std::string rendered = render(c.text, Config{"shop", c.name, 9123, 0, 0, "", ""});
     EXPECT_EQ(occurrences(rendered, "9123"), 2u);
     EXPECT_EQ(firstOutOfOrder(rendered, c.inOrder), "");
     EXPECT_EQ(rendered.find("{{"), std::string::npos);
@@ -83,7 +83,7 @@ TEST(SmallWebEntryPoints, HoldThePortTwiceAndTheStatementsInOrder) {
 }
 
 TEST(SmallWebDockerfile, InstructionsInOrderWithTheRuntimeLayoutOfTheScript) {
-  EXPECT_EQ(instructions(render(textbausteine::SmallWebProjectDockerfileTemplate, Config{"shop", "express", 9123, 0, 0, ""})),
+  EXPECT_EQ(instructions(render(textbausteine::SmallWebProjectDockerfileTemplate, Config{"shop", "express", 9123, 0, 0, "", ""})),
             (std::vector<std::string>{
                 "FROM node:latest AS build",
                 "WORKDIR /usr/src/app",
@@ -106,7 +106,7 @@ TEST(SmallWebDockerfile, InstructionsInOrderWithTheRuntimeLayoutOfTheScript) {
 }
 
 TEST(DockerCompose, LabelsCarryTheNameAndTheBackendPort) {
-  std::string rendered = render(textbausteine::DockerComposeTemplate, Config{"shop", "express", 8800, 4711, 3123, ""});
+  std::string rendered = render(textbausteine::DockerComposeTemplate, Config{"shop", "express", 8800, 4711, 3123, "", ""});
   EXPECT_TRUE(rendered.starts_with("\nversion: \"3.3\"\n")) << rendered;
   EXPECT_EQ(firstOutOfOrder(rendered,
                             {"\"traefik.enable=true\"", "\"traefik.http.routers.shop.rule=Host(`shop.example.com`)\"",
@@ -120,7 +120,7 @@ TEST(DockerCompose, LabelsCarryTheNameAndTheBackendPort) {
   EXPECT_EQ(occurrences(rendered, "4711"), 0u);
   EXPECT_EQ(occurrences(rendered, "3123"), 0u);
 
-  std::string unnamed = render(textbausteine::DockerComposeTemplate, Config{"", "express", 8800, 0, 0, ""});
+  std::string unnamed = render(textbausteine::DockerComposeTemplate, Config{"", "express", 8800, 0, 0, "", ""});
   EXPECT_NE(unnamed.find("\n  \"\":\n"), std::string::npos);
   EXPECT_NE(unnamed.find("container_name: \"_container\""), std::string::npos);
 }
