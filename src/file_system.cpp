@@ -186,10 +186,16 @@ struct TemporaryFile {
 // earlier run that was killed left one behind: the next number is taken).
 TemporaryFile createTemporaryFile(int directory, const std::string& target, mode_t mode) {
   // Cut, so that the temporary name stays within the limit of a name's length.
-  const std::string base = "." + target.substr(0, 200) + "." + std::to_string(::getpid()) + ".";
+  std::string base = ".";
+  base.append(target, 0, 200);
+  base += '.';
+  base += std::to_string(::getpid());
+  base += '.';
   TemporaryFile temporary;
   for (int number = 0; number < 100;) {
-    temporary.name = base + std::to_string(number) + ".tmp";
+    temporary.name = base;
+    temporary.name += std::to_string(number);
+    temporary.name += ".tmp";
     temporary.fd = ::openat(directory, temporary.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (temporary.fd >= 0) return temporary;
     if (errno == EINTR) continue;
