@@ -383,15 +383,20 @@ void benchmark(const std::string& binary, const std::string& label, const fs::pa
   };
   for (const OptionsCase& c : optionCases) {
     std::vector<double> wall, cpu;
-    for (int i = 0; i < runs + 3; ++i) {
+    bool failed = false;
+    for (int i = 0; i < runs + 3 && !failed; ++i) {
       fs::path work = freshWorkDir(box, counter);
       RunCost cost = runToEnd(binary, withWork(box.env, work), work, "/dev/null", c.options);
-      if (cost.status != 0) die(c.label + ": exit status " + std::to_string(cost.status));
-      if (i < 3) continue;  // warming up
+      failed = cost.status != 0;  // a binary without these options
+      if (i < 3) continue;        // warming up
       wall.push_back(cost.wallMs);
       cpu.push_back(cost.cpuMs);
     }
-    printRow(c.label, formatMs(median(wall)), "-", "-", "-", formatMs(median(cpu)), "-");
+    if (failed) {
+      printRow(c.label, "n/a", "-", "-", "-", "n/a", "-");
+    } else {
+      printRow(c.label, formatMs(median(wall)), "-", "-", "-", formatMs(median(cpu)), "-");
+    }
   }
 
   const Case cases[] = {
