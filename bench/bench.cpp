@@ -148,13 +148,15 @@ struct RunCost {
 // Start to end of one process; the end is when it has exited, before it is
 // reaped, so that its own CPU time can still be read.
 RunCost runToEnd(const std::string& binary, const std::vector<std::string>& env, const fs::path& work,
-                 const fs::path& input) {
+                 const fs::path& input, const std::vector<std::string>& options = {}) {
   int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
   int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (in < 0 || devNull < 0) die("cannot open " + input.string());
   RunCost cost;
   double start = nowMs();
-  pid_t pid = spawn(binary, {binary}, env, work, in, devNull);
+  std::vector<std::string> args = {binary};
+  args.insert(args.end(), options.begin(), options.end());
+  pid_t pid = spawn(binary, args, env, work, in, devNull);
   siginfo_t info{};
   while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) {
     if (errno != EINTR) die("wait failed");
@@ -369,6 +371,33 @@ void benchmark(const std::string& binary, const std::string& label, const fs::pa
   }
   printRow("first prompt", formatMs(median(promptMs)), "-", "-", "-", formatMs(median(startCpu)),
            formatMiB(highestPeakKiB(binary, box, counter, "/dev/null")));
+
+  // Runs that start no program: the help text, and the plan of kind b.
+  struct OptionsCase {
+    std::string label;
+    std::vector<std::string> options;
+  };
+  const OptionsCase optionCases[] = {
+      {"--help", {"--help"}},
+      {"--dry-run, b", {"--dry-run", "--kind", "b", "--name", "shop", "--server", "express", "--yes"}},
+  };
+  for (const OptionsCase& c : optionCases) {
+    std::vector<double> wall, cpu;
+    bool failed = false;
+    for (int i = 0; i < runs + 3 && !failed; ++i) {
+      fs::path work = freshWorkDir(box, counter);
+      RunCost cost = runToEnd(binary, withWork(box.env, work), work, "/dev/null", c.options);
+      failed = cost.status != 0;  // a binary without these options
+      if (i < 3) continue;        // warming up
+      wall.push_back(cost.wallMs);
+      cpu.push_back(cost.cpuMs);
+    }
+    if (failed) {
+      printRow(c.label, "n/a", "-", "-", "-", "n/a", "-");
+    } else {
+      printRow(c.label, formatMs(median(wall)), "-", "-", "-", formatMs(median(cpu)), "-");
+    }
+  }
 
   const Case cases[] = {
       {"a express", "a\nshop\nexpress\n\n"},

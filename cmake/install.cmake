@@ -1,4 +1,4 @@
-# cmake --install: the binary and its man page, geruest(1).
+# cmake --install: the binary, its man page, geruest(1), and its bash completion.
 include(GNUInstallDirs)
 
 install(TARGETS geruest RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -19,3 +19,9 @@ add_custom_command(
   VERBATIM)
 add_custom_target(geruest_man_page ALL DEPENDS "${GERUEST_MAN_PAGE_GZ}")
 install(FILES "${GERUEST_MAN_PAGE_GZ}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# bash-completion loads a completion on demand from this directory, by the
+# name of the command it completes.
+install(FILES "${CMAKE_CURRENT_SOURCE_DIR}/completions/geruest.bash"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME geruest)

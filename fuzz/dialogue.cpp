@@ -120,12 +120,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::FILE* in = ::fmemopen(const_cast<std::uint8_t*>(data), size, "r");
   if (!in || ::chdir(scratchDir.c_str()) != 0) std::abort();
   ChildTrace before = traceChildren();
-  std::optional<DialogueResult> result = runDialogue(in);
+  auto ran = runDialogue(in, Answers{}, false);
+  const DialogueResult* result = std::get_if<DialogueResult>(&ran);
   ChildTrace after = traceChildren();
   std::fclose(in);
   if (::fchdir(homeDir) != 0) std::abort();
 
   if (result) checkConfig(*result);
+  if (const DialogueStop* stop = std::get_if<DialogueStop>(&ran)) {
+    require(stop->why == DialogueStop::Why::InputEnded || stop->why == DialogueStop::Why::TooManyInvalid,
+            "without options the dialogue stops only at the end of input or after too many rejections");
+  }
   require(directoryIsEmpty(scratchDir.c_str()), "the dialogue created nothing in the working directory");
   require(after == before, "the dialogue started no child process");
   return 0;

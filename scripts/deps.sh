@@ -12,6 +12,7 @@ need_build_deps() {
   [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
   if [ "${1:-}" = with-tests ]; then
     [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+    command -v groff >/dev/null 2>&1 || missing+=(groff-base) # the man page test renders the page
   fi
   [ ${#missing[@]} -eq 0 ] && return 0
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package with CPack in build-deb/, installs it, runs the
-# installed /usr/bin/geruest through one hermetic case (choice c, with a
-# stand-in npx) and removes the package again, so the machine is left as it
-# was found. Without root the package is unpacked into a scratch root instead.
+# Builds the Debian package with CPack in build-deb/, installs it, checks its
+# man page and bash completion, runs the installed /usr/bin/geruest through
+# one hermetic case (choice c, with a stand-in npx) and removes the package
+# again, so the machine is left as it was found. Without root the package is
+# unpacked into a scratch root instead.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$repo/scripts/deps.sh"
@@ -31,6 +32,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = geruest ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', the project's is $version"
 [ "$(field Recommends)" = "nodejs, npm" ] || fail "Recommends is '$(field Recommends)'"
+[ "$(field Suggests)" = bash-completion ] || fail "Suggests is '$(field Suggests)'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [[ $(field Depends) == *libc6* ]] || fail "Depends is '$(field Depends)'"
 echo "control: version $(field Version); Depends: $(field Depends); Recommends: $(field Recommends)"
@@ -57,15 +59,25 @@ if [ "$(id -u)" -eq 0 ]; then
   echo "installed with dpkg -i"
   prefix=""
   dpkg -L geruest | grep -qx /usr/share/man/man1/geruest.1.gz || fail "the package lays down no man page"
-  man_page=/usr/share/man/man1/geruest.1.gz
+  dpkg -L geruest | grep -qx /usr/share/bash-completion/completions/geruest ||
+    fail "the package lays down no bash completion"
 else
   prefix="$scratch/root"
   dpkg-deb -x "$deb" "$prefix"
   echo "not root: unpacked into $prefix instead of installing"
-  man_page="$prefix/usr/share/man/man1/geruest.1.gz"
 fi
 geruest="$prefix/usr/bin/geruest"
+man_page="$prefix/usr/share/man/man1/geruest.1.gz"
+completion="$prefix/usr/share/bash-completion/completions/geruest"
 [ -x "$geruest" ] || fail "no executable $geruest"
+[ -f "$completion" ] || fail "no bash completion $completion"
+# Sourced in a fresh bash, it defines the completion of geruest, and that completes.
+completed=$(bash --norc --noprofile -c '. "$1" && complete -p geruest &&
+  COMP_WORDS=(geruest --kind=me) COMP_CWORD=1 && _geruest && echo "${COMPREPLY[*]}"' _ "$completion") ||
+  fail "sourcing $completion failed"
+[ "$completed" = "complete -F _geruest geruest
+--kind=medium" ] || fail "the installed completion gives: $completed"
+echo "bash completion: $completion completes geruest"
 LANG=C.UTF-8 MANWIDTH=80 man -l "$man_page" 2>/dev/null | grep -q 'EXIT-STATUS' || fail "the man page does not render"
 
 # One hermetic run: choice c with a stand-in npx that records its command line.
@@ -84,7 +96,9 @@ a) Initialisiere ein kleines Webprojekt ohne nginx (Backend mit Webserver für s
 b) Initialisiere ein mittleres Projekt mit React Frontend als PWA und nginx als Proxy
 c) Initialisiere ein neues React Native Projekt
 Wähle eine Option (a/b/c): Gib den Namen des Projektes ein (nur Kleinbuchstaben, Zahlen und Bindestriche erlaubt): Initialisiere ein neues React Native Projekt...
-standin: $command_line"
+standin: $command_line
+Nächste Schritte:
+  Metro starten: cd MyReactNativeApp && npx react-native start"
 [ "$status" -eq 0 ] || fail "the installed geruest exited with $status: $(cat "$scratch/err")"
 [ "$(cat "$scratch/out")" = "$expected" ] || fail "unexpected output:
 $(cat "$scratch/out")"

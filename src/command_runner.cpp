@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include "console.h"
 #include "file_system.h"
+#include "signals.h"
 #include "text.h"
 
 extern char** environ;
@@ -27,6 +29,9 @@ struct Spawned {
   int error = 0;
 };
 
+// The child gets a process group of its own, so that a terminal's Ctrl-C
+// reaches only the tool, which passes it on; and the signal state the tool was
+// started with, not the one it set up for itself.
 Spawned spawnChild(const std::string& path, const Command& command) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(command.name.c_str()));
@@ -40,18 +45,21 @@ Spawned spawnChild(const std::string& path, const Command& command) {
   if (!command.workingDir.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, command.workingDir.c_str());
   }
+  const ChildSignalState signals = childSignalState();
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setsigmask(&attributes, &signals.mask);
+  posix_spawnattr_setsigdefault(&attributes, &signals.setToDefault);
   Spawned spawned;
-  spawned.error = posix_spawn(&spawned.pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  spawned.error = posix_spawn(&spawned.pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return spawned;
 }
 
-// Waits for the child; empty when it ended with status 0.
-std::string waitForChild(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return "wait: " + describeErrno(errno);
-  }
+std::string describeStatus(int status) {
   if (WIFEXITED(status)) {
     if (WEXITSTATUS(status) == 0) return {};
     return "exit status " + std::to_string(WEXITSTATUS(status));
@@ -61,6 +69,63 @@ std::string waitForChild(pid_t pid) {
     return "signal: " + lowerFirstLetter(description ? description : "unknown signal");
   }
   return "unknown wait status " + std::to_string(status);
+}
+
+struct Ran {
+  std::string failure;  // empty: ended with status 0
+  int interruptedBy = 0;
+};
+
+// Waits for the child with the stop signals and SIGCHLD blocked (they are in
+// `waitSignals`), so that none of them can slip in unnoticed. A stop signal is
+// passed on to the child's whole group, which reaches npm's own children too,
+// and the child is still waited for.
+Ran waitForChild(pid_t pid, const sigset_t& waitSignals) {
+  Ran ran;
+  int status = 0;
+  for (;;) {
+    siginfo_t info;
+    int signal = ::sigwaitinfo(&waitSignals, &info);
+    if (signal < 0) {
+      if (errno == EINTR) continue;
+      // Cannot wait for signals at all: wait for the child alone.
+      while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return Ran{"wait: " + describeErrno(errno), ran.interruptedBy};
+      }
+      break;
+    }
+    if (signal == SIGCHLD) {
+      pid_t ended = ::waitpid(pid, &status, WNOHANG);
+      if (ended == pid) break;
+      if (ended < 0 && errno != EINTR) return Ran{"wait: " + describeErrno(errno), ran.interruptedBy};
+      continue;  // stopped or continued, or another child
+    }
+    if (ran.interruptedBy == 0) {
+      ran.interruptedBy = signal;
+      recordInterruption(signal);
+    }
+    // A child that left its group still gets the signal itself.
+    if (::kill(-pid, signal) != 0) ::kill(pid, signal);
+  }
+  ran.failure = describeStatus(status);
+  return ran;
+}
+
+Ran runChild(const Command& command, const sigset_t& waitSignals) {
+  if (int signal = pendingInterruption()) return Ran{"not started", signal};
+  std::string path = command.name;
+  if (command.name.find('/') == std::string::npos) {
+    const char* pathVariable = std::getenv("PATH");
+    path = findExecutable(command.name, pathVariable ? pathVariable : "");
+    if (path.empty()) return Ran{"exec: \"" + command.name + "\": executable file not found in $PATH"};
+  }
+  struct stat status {};
+  if (!command.workingDir.empty() && ::stat(command.workingDir.c_str(), &status) != 0) {
+    return Ran{pathError("chdir", command.workingDir, errno).text};
+  }
+  Spawned spawned = spawnChild(path, command);
+  if (spawned.error != 0) return Ran{"fork/exec " + path + ": " + describeErrno(spawned.error)};
+  return waitForChild(spawned.pid, waitSignals);
 }
 
 }  // namespace
@@ -82,26 +147,18 @@ std::string findExecutable(const std::string& name, const std::string& pathVaria
 }
 
 CommandResult execCommand(const Command& command) {
-  std::string failure;
-  std::string path = command.name;
-  if (command.name.find('/') == std::string::npos) {
-    const char* pathVariable = std::getenv("PATH");
-    path = findExecutable(command.name, pathVariable ? pathVariable : "");
-    if (path.empty()) failure = "exec: \"" + command.name + "\": executable file not found in $PATH";
+  // Blocked from before the check for an interruption until the child is
+  // reaped: a signal in between stays pending for the wait instead of being
+  // recorded by the handler where nobody looks.
+  sigset_t waitSignals = caughtStopSignals();
+  sigaddset(&waitSignals, SIGCHLD);
+  sigset_t previous;
+  ::sigprocmask(SIG_BLOCK, &waitSignals, &previous);
+  Ran ran = runChild(command, waitSignals);
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  // An interrupted run gets the caller's one line, not a failure line as well.
+  if (ran.interruptedBy == 0 && !ran.failure.empty()) {
+    sayLine("Fehler beim Ausführen des Befehls " + command.name + ": " + ran.failure);
   }
-  struct stat status {};
-  if (failure.empty() && !command.workingDir.empty() && ::stat(command.workingDir.c_str(), &status) != 0) {
-    failure = pathError("chdir", command.workingDir, errno).text;
-  }
-  if (failure.empty()) {
-    Spawned spawned = spawnChild(path, command);
-    if (spawned.error != 0) {
-      failure = "fork/exec " + path + ": " + describeErrno(spawned.error);
-    } else {
-      failure = waitForChild(spawned.pid);
-    }
-  }
-  if (failure.empty()) return CommandResult{true, 0};
-  sayLine("Fehler beim Ausführen des Befehls " + command.name + ": " + failure);
-  return CommandResult{false, 0};
+  return CommandResult{ran.failure.empty(), ran.interruptedBy};
 }

@@ -19,7 +19,8 @@ struct CommandResult {
 // tool's starting signal state, and waits for it. A stop signal that arrives
 // meanwhile is passed on to the child's group, and the child is still waited
 // for. A stop signal already pending: the child is not started. On failure
-// prints "Fehler beim Ausführen des Befehls <name>: <reason>".
+// prints "Fehler beim Ausführen des Befehls <name>: <reason>", unless it was
+// interrupted (the caller says so once for the run).
 CommandResult execCommand(const Command& command);
 
 // The search the runner does: absolute PATH entries only, so that nothing in

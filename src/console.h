@@ -12,9 +12,10 @@ void writeOut(std::string_view text);
 void writeErr(std::string_view text);
 void sayLine(std::string_view line);
 
-// Whether a write to standard output has failed (a closed pipe, a full disk):
-// the run goes on, and ends with status 1.
-bool outputWasLost();
+// 0, or the errno of the first write to standard output that failed (a closed
+// pipe, a full disk): the run goes on, and ends with status 1.
+int outputLostBy();
+inline bool outputWasLost() { return outputLostBy() != 0; }
 
 // Answer lines longer than this are read to their end and rejected.
 inline constexpr std::size_t maxAnswerBytes = 65536;
@@ -28,4 +29,23 @@ struct Answer {
 };
 
 // Prints the prompt (no line break) and reads exactly one line from `in`.
+// Interrupted as soon as a stop signal is pending, even with a line at hand.
 Answer readAnswer(std::FILE* in, std::string_view prompt);
+
+// Why a question was left without an answer.
+enum class Unanswered { InputEnded, Interrupted, TooManyInvalid };
+
+// When the answers do not come from a terminal, this many rejected answers
+// in a row to one question end the run: a script that feeds the wrong
+// answers (or `yes`) would otherwise never end.
+inline constexpr int maxRejectedAnswersInARow = 10;
+
+// Counts the rejected answers to one question.
+struct Rejections {
+  bool interactive = true;  // at a terminal there is no limit
+  int inARow = 0;
+};
+// Counts one more; true when that was one too many.
+inline bool oneMoreRejection(Rejections& rejections) {
+  return !rejections.interactive && ++rejections.inARow >= maxRejectedAnswersInARow;
+}

@@ -1,89 +1,134 @@
 #include "dialogue.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "console.h"
+#include "options.h"
 #include "ports.h"
-#include "text.h"
 
 namespace {
 
-constexpr std::int64_t defaultBackendPort = 8800;
-constexpr std::int64_t defaultNginxPort = 80;
-constexpr std::int64_t defaultFrontendPort = 3000;
+template <typename T>
+using Asked = std::variant<T, Unanswered>;
 
-// The answer lower-cased, then trimmed; a line too long matches no word.
-std::string normalisedAnswer(const Answer& answer) {
-  if (answer.kind != AnswerKind::Line) return {};
-  return std::string(trimWhiteSpace(lowerCase(answer.text)));
-}
-
-std::optional<char> chooseOption(std::FILE* in) {
+// Asks one question until `accept` takes an answer; `rejected` is printed
+// for every other answer, and `before` ahead of each prompt.
+template <typename Accept>
+auto ask(std::FILE* in, Rejections rejections, std::string_view prompt, std::string_view rejected, Accept accept,
+         void (*before)() = nullptr) -> Asked<typename decltype(accept(std::string_view{}))::value_type> {
   for (;;) {
-    sayLine("Hauptmenü:");
-    sayLine("a) Initialisiere ein kleines Webprojekt ohne nginx (Backend mit Webserver für statische Inhalte)");
-    sayLine("b) Initialisiere ein mittleres Projekt mit React Frontend als PWA und nginx als Proxy");
-    sayLine("c) Initialisiere ein neues React Native Projekt");
-    Answer answer = readAnswer(in, "Wähle eine Option (a/b/c): ");
-    if (answer.kind == AnswerKind::EndOfInput) return std::nullopt;
-    std::string option = normalisedAnswer(answer);
-    if (option == "a" || option == "b" || option == "c") return option.front();
-    sayLine("Ungültige Eingabe. Bitte wähle eine gültige Option.");
-  }
-}
-
-// Returns the sanitised name. A name that sanitises to nothing would leave the
-// compose service and the host name empty, so it counts as invalid.
-std::optional<std::string> askProjectName(std::FILE* in) {
-  for (;;) {
-    Answer answer = readAnswer(
-        in, "Gib den Namen des Projektes ein (nur Kleinbuchstaben, Zahlen und Bindestriche erlaubt): ");
-    if (answer.kind == AnswerKind::EndOfInput) return std::nullopt;
-    if (answer.kind == AnswerKind::Line && isValidProjectName(answer.text)) {
-      std::string dirName = sanitizeDirName(answer.text);
-      if (!dirName.empty()) return dirName;
+    if (before) before();
+    Answer answer = readAnswer(in, prompt);
+    if (answer.kind == AnswerKind::EndOfInput) return Unanswered::InputEnded;
+    if (answer.kind == AnswerKind::Interrupted) return Unanswered::Interrupted;
+    // A line too long matches no answer.
+    if (answer.kind == AnswerKind::Line) {
+      if (auto accepted = accept(answer.text)) return *accepted;
     }
-    sayLine("Ungültiger Projektname. Bitte gib einen gültigen Namen ein.");
+    sayLine(rejected);
+    if (oneMoreRejection(rejections)) return Unanswered::TooManyInvalid;
   }
 }
 
-std::optional<std::string> askServer(std::FILE* in) {
-  for (;;) {
-    Answer answer = readAnswer(in, "Wähle den Server für das Backend (express/fastify): ");
-    if (answer.kind == AnswerKind::EndOfInput) return std::nullopt;
-    std::string server = normalisedAnswer(answer);
-    if (server == "express" || server == "fastify") return server;
-    sayLine("Ungültige Serverwahl. Bitte wähle 'express' oder 'fastify'.");
+void printMenu() {
+  sayLine("Hauptmenü:");
+  sayLine("a) Initialisiere ein kleines Webprojekt ohne nginx (Backend mit Webserver für statische Inhalte)");
+  sayLine("b) Initialisiere ein mittleres Projekt mit React Frontend als PWA und nginx als Proxy");
+  sayLine("c) Initialisiere ein neues React Native Projekt");
+}
+
+DialogueStop stopFor(Unanswered why) {
+  switch (why) {
+    case Unanswered::InputEnded:
+      return {DialogueStop::Why::InputEnded, {}};
+    case Unanswered::Interrupted:
+      return {DialogueStop::Why::Interrupted, {}};
+    case Unanswered::TooManyInvalid:
+      break;
   }
+  return {DialogueStop::Why::TooManyInvalid, {}};
+}
+
+// A port that needs no question (from an option, or the default under
+// --yes) is still probed; one in use is kept, with the line as a warning.
+std::int64_t portWithoutAsking(std::int64_t port) {
+  if (std::string problem = portProblemLine(port, probePort(port)); !problem.empty()) sayLine(problem);
+  return port;
 }
 
 }  // namespace
 
-std::optional<DialogueResult> runDialogue(std::FILE* in) {
+std::variant<DialogueResult, DialogueStop> runDialogue(std::FILE* in, const Answers& answers, bool interactive) {
+  const Rejections rejections{interactive, 0};
   DialogueResult result;
-  std::optional<char> option = chooseOption(in);
-  if (!option) return std::nullopt;
-  result.option = *option;
 
-  std::optional<std::string> dirName = askProjectName(in);
-  if (!dirName) return std::nullopt;
-  result.config.DirName = *dirName;
+  if (answers.kind) {
+    result.option = *answers.kind;
+  } else {
+    auto kind = ask(in, rejections, "Wähle eine Option (a/b/c): ", "Ungültige Eingabe. Bitte wähle eine gültige Option.",
+                    [](std::string_view a) { return kindFromAnswer(a, false); }, printMenu);
+    if (auto* why = std::get_if<Unanswered>(&kind)) return stopFor(*why);
+    result.option = std::get<char>(kind);
+    // Options that do not fit the kind are found before anything else is
+    // asked, probed, run or written.
+    if (std::string error = usageErrorForKind(answers, result.option); !error.empty()) {
+      return DialogueStop{DialogueStop::Why::UsageError, error};
+    }
+  }
+
+  if (answers.dirName) {
+    result.config.DirName = *answers.dirName;
+  } else {
+    auto name = ask(in, rejections,
+                    "Gib den Namen des Projektes ein (nur Kleinbuchstaben, Zahlen und Bindestriche erlaubt): ",
+                    "Ungültiger Projektname. Bitte gib einen gültigen Namen ein.", dirNameFromAnswer);
+    if (auto* why = std::get_if<Unanswered>(&name)) return stopFor(*why);
+    result.config.DirName = std::get<std::string>(name);
+  }
 
   if (result.option == 'c') return result;  // no framework, no ports
 
-  std::optional<std::string> server = askServer(in);
-  if (!server) return std::nullopt;
-  result.config.ServerChoice = *server;
+  if (answers.server) {
+    result.config.ServerChoice = *answers.server;
+  } else {
+    auto server = ask(in, rejections, "Wähle den Server für das Backend (express/fastify): ",
+                      "Ungültige Serverwahl. Bitte wähle 'express' oder 'fastify'.", serverFromAnswer);
+    if (auto* why = std::get_if<Unanswered>(&server)) return stopFor(*why);
+    result.config.ServerChoice = std::get<std::string>(server);
+  }
+  if (result.option == 'b') result.config.Frontend = answers.frontend.value_or("cra");
 
-  std::optional<std::int64_t> port = getPort(in, defaultBackendPort, "Backend");
-  if (!port) return std::nullopt;
-  result.config.BackendPort = *port;
+  struct PortSlot {
+    const std::optional<std::int64_t>& given;
+    std::int64_t defaultPort;
+    const char* service;
+    std::int64_t& chosen;
+  };
+  std::vector<PortSlot> slots = {{answers.backendPort, defaultBackendPort, "Backend", result.config.BackendPort}};
   if (result.option == 'b') {
-    if (!(port = getPort(in, defaultNginxPort, "nginx"))) return std::nullopt;
-    result.config.NginxPort = *port;
-    if (!(port = getPort(in, defaultFrontendPort, "Frontend"))) return std::nullopt;
-    result.config.FrontendPort = *port;
+    slots.push_back({answers.nginxPort, defaultNginxPort, "nginx", result.config.NginxPort});
+    slots.push_back({answers.frontendPort, defaultFrontendPort, "Frontend", result.config.FrontendPort});
+  }
+  // The options' ports are chosen before any question, so that an answer
+  // cannot take one of them (the options among themselves were checked).
+  TakenPorts taken;
+  for (const PortSlot& slot : slots) {
+    if (slot.given) taken.emplace_back(*slot.given, slot.service);
+  }
+  for (PortSlot& slot : slots) {
+    if (slot.given || answers.yes) {
+      slot.chosen = portWithoutAsking(slot.given.value_or(slot.defaultPort));
+      continue;
+    }
+    TakenPorts others;
+    for (const auto& entry : taken) {
+      if (entry.second != slot.service) others.push_back(entry);
+    }
+    auto port = getPort(in, PortQuestion{slot.defaultPort, slot.service, others}, rejections);
+    if (auto* why = std::get_if<Unanswered>(&port)) return stopFor(*why);
+    slot.chosen = std::get<std::int64_t>(port);
+    taken.emplace_back(slot.chosen, slot.service);
   }
   return result;
 }

@@ -1,19 +1,32 @@
 #pragma once
 
 #include <cstdio>
-#include <optional>
+#include <string>
+#include <variant>
 
+#include "answers.h"
 #include "config.h"
+#include "console.h"
 
 struct DialogueResult {
   char option = 'a';  // 'a' small web, 'b' medium, 'c' React Native
   Config config;
 };
 
-// The whole dialogue: menu, name, framework, ports. No value: the input ended
-// before the dialogue was complete.
-std::optional<DialogueResult> runDialogue(std::FILE* in);
+// The dialogue stopped: why, and for a usage error (an option that does not
+// fit the kind chosen at the menu) its line.
+struct DialogueStop {
+  enum class Why { InputEnded, Interrupted, TooManyInvalid, UsageError } why = Why::InputEnded;
+  std::string usageError;
+};
+
+// Asks what the command line left open, in the order menu, name, framework,
+// ports, and builds the Config. `interactive`: the answers come from a
+// terminal (no limit on rejected answers). With answers.yes, nothing is read.
+// Ports from options or --yes are probed; one in use is kept with a warning.
+std::variant<DialogueResult, DialogueStop> runDialogue(std::FILE* in, const Answers& answers, bool interactive);
 
 // Printed when the input ends before a prompt is answered.
-inline constexpr const char* inputEndedMessage =
-    "Die Eingabe ist zu Ende. Es wurde nichts erstellt.";
+inline constexpr const char* inputEndedMessage = "Die Eingabe ist zu Ende. Es wurde nichts erstellt.";
+// Printed when the answers keep being rejected and no terminal is there to fix them.
+inline constexpr const char* tooManyRejectionsMessage = "Zu viele ungültige Eingaben. Es wurde nichts erstellt.";

@@ -3,38 +3,239 @@
 #include "text.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
 
 namespace {
 
-// Writes the content to a freshly opened descriptor, cuts off whatever an
-// older content left beyond it, and closes it.
-MaybeError writeAndClose(int fd, const std::string& path, std::string_view content) {
-  int writeError = writeAll(fd, content);
-  if (writeError == 0 && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0) {
-    int truncateError = errno;
-    ::close(fd);
-    return pathError("truncate", path, truncateError);
+// A directory reached by a walk: the working directory itself (not owned),
+// or one the walk opened and closes again.
+class DirectoryFd {
+ public:
+  DirectoryFd() = default;
+  explicit DirectoryFd(int fd) : fd_(fd) {}
+  DirectoryFd(DirectoryFd&& other) noexcept : fd_(std::exchange(other.fd_, AT_FDCWD)) {}
+  DirectoryFd& operator=(DirectoryFd&& other) noexcept {
+    if (this != &other) {
+      release();
+      fd_ = std::exchange(other.fd_, AT_FDCWD);
+    }
+    return *this;
   }
-  int closeResult = ::close(fd);
-  int closeError = errno;
-  if (writeError != 0) return pathError("write", path, writeError);
-  // A close failure can be the first sign of data that never reached the disk.
-  if (closeResult != 0 && closeError != EINTR) return pathError("close", path, closeError);
-  return std::nullopt;
+  DirectoryFd(const DirectoryFd&) = delete;
+  DirectoryFd& operator=(const DirectoryFd&) = delete;
+  ~DirectoryFd() { release(); }
+  int get() const { return fd_; }
+
+ private:
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = AT_FDCWD;
+  }
+  int fd_ = AT_FDCWD;
+};
+
+// The components of a path, without empty and "." ones.
+std::vector<std::string_view> componentsOf(std::string_view path) {
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view component = path.substr(start, end - start);
+    start = end + 1;
+    if (!component.empty() && component != ".") components.push_back(component);
+  }
+  return components;
 }
 
-int openRetrying(const std::string& path, int flags, mode_t mode) {
+// A path taken apart for a walk, with the name its error texts give it.
+struct Target {
+  Target(std::string_view path, std::string_view shownAs) : path(path), shownAs(shownAs) {
+    absolute = path.starts_with('/');
+    for (std::string_view component : componentsOf(path)) components.emplace_back(component);
+    // "." (or "/") stands for the start itself; the empty path names nothing.
+    if (components.empty()) components.emplace_back(path.empty() ? "" : ".");
+  }
+
+  std::string_view shown() const { return shownAs.empty() ? path : shownAs; }
+  const std::string& name() const { return components.back(); }
+
+  // How the error texts name the first `count` components.
+  std::string prefix(std::size_t count) const {
+    if (shownAs.empty()) {
+      std::string joined = absolute ? "/" : "";
+      for (std::size_t i = 0; i < count; ++i) joined += (i > 0 ? "/" : "") + components[i];
+      return joined;
+    }
+    // The same prefix of the shown name: as many components cut off its end.
+    std::string_view kept = shownAs;
+    for (std::size_t cut = components.size() - count; cut > 0; --cut) {
+      while (kept.size() > 1 && kept.ends_with('/')) kept.remove_suffix(1);
+      std::size_t slash = kept.rfind('/');
+      kept = slash == std::string_view::npos ? std::string_view{} : kept.substr(0, slash == 0 ? 1 : slash);
+    }
+    return std::string(kept);
+  }
+
+  std::string_view path, shownAs;
+  bool absolute = false;
+  std::vector<std::string> components;  // never empty
+};
+
+// Why a walk stopped before the component it was to pass.
+enum class Stop { None, Missing, Link, NotDirectory, Failed };
+
+struct Walk {
+  DirectoryFd directory;  // the last directory reached
+  Stop stop = Stop::None;
+  int error = 0;       // the errno behind the stop
+  std::size_t at = 0;  // the index of the component it stopped at
+};
+
+// O_PATH needs no read permission, only search permission on the way, as a
+// plain path lookup does; O_NOFOLLOW with O_DIRECTORY refuses a link.
+int openDirectoryAt(int directory, const char* name) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, mode);
+    fd = ::openat(directory, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
+
+// Opening a link or a plain file as a directory both give "not a directory";
+// a look at the entry itself tells them apart.
+void classifyNotADirectory(int directory, const std::string& name, Walk& walk) {
+  struct stat status {};
+  if (::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    walk.error = errno;
+    walk.stop = walk.error == ENOENT ? Stop::Missing : Stop::Failed;
+    return;
+  }
+  walk.stop = S_ISLNK(status.st_mode) ? Stop::Link : Stop::NotDirectory;
+  walk.error = S_ISLNK(status.st_mode) ? ELOOP : ENOTDIR;
+}
+
+// Passes the first `count` components as directories, following no link;
+// with `createMode` a missing one is made on the way.
+Walk walkDirectories(const Target& target, std::size_t count, std::optional<mode_t> createMode) {
+  Walk walk;
+  if (target.absolute) {
+    int root = openDirectoryAt(AT_FDCWD, "/");
+    if (root < 0) {
+      walk.stop = Stop::Failed;
+      walk.error = errno;
+      return walk;
+    }
+    walk.directory = DirectoryFd(root);
+  }
+  for (; walk.at < count; ++walk.at) {
+    const std::string& name = target.components[walk.at];
+    int fd = openDirectoryAt(walk.directory.get(), name.c_str());
+    if (fd < 0 && errno == ENOENT && createMode) {
+      // Someone else may make it at the same time: that is as good.
+      if (::mkdirat(walk.directory.get(), name.c_str(), *createMode) != 0 && errno != EEXIST) {
+        walk.stop = Stop::Failed;
+        walk.error = errno;
+        return walk;
+      }
+      fd = openDirectoryAt(walk.directory.get(), name.c_str());
+    }
+    if (fd < 0) {
+      walk.error = errno;
+      if (walk.error == ENOTDIR) {
+        classifyNotADirectory(walk.directory.get(), name, walk);
+      } else {
+        walk.stop = walk.error == ENOENT ? Stop::Missing : Stop::Failed;
+      }
+      return walk;
+    }
+    walk.directory = DirectoryFd(fd);
+  }
+  return walk;
+}
+
+// The parent directory of the target, for an operation on the file: a link
+// on the way is named as that component, any other failure as the file.
+Walk walkToParent(const Target& target) { return walkDirectories(target, target.components.size() - 1, std::nullopt); }
+
+Error walkError(std::string_view operation, const Target& target, const Walk& walk) {
+  if (walk.stop == Stop::Link) return pathError(operation, target.prefix(walk.at + 1), ELOOP);
+  return pathError(operation, target.shown(), walk.error);
+}
+
+struct TemporaryFile {
+  int fd = -1;
+  std::string name;
+  int error = 0;  // when fd < 0
+};
+
+// ".<name>.<pid>.<n>.tmp" beside the target: hidden, and O_EXCL makes it this
+// call's own even when another run or thread writes the same target (or an
+// earlier run that was killed left one behind: the next number is taken).
+TemporaryFile createTemporaryFile(int directory, const std::string& target, mode_t mode) {
+  // Cut, so that the temporary name stays within the limit of a name's length.
+  std::string base = ".";
+  base.append(target, 0, 200);
+  base += '.';
+  base += std::to_string(::getpid());
+  base += '.';
+  TemporaryFile temporary;
+  for (int number = 0; number < 100;) {
+    temporary.name = base;
+    temporary.name += std::to_string(number);
+    temporary.name += ".tmp";
+    temporary.fd = ::openat(directory, temporary.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (temporary.fd >= 0) return temporary;
+    if (errno == EINTR) continue;
+    if (errno != EEXIST) break;
+    ++number;
+  }
+  temporary.error = errno;
+  return temporary;
+}
+
+MaybeError fillAndClose(int fd, std::string_view content, std::optional<mode_t> keptMode, std::string_view shown) {
+  const char* operation = "write";
+  int error = writeAll(fd, content);
+  if (error == 0 && keptMode && ::fchmod(fd, *keptMode) != 0) {
+    operation = "chmod";
+    error = errno;
+  }
+  int closeResult = ::close(fd);
+  int closeError = errno;
+  if (error != 0) return pathError(operation, shown, error);
+  // A close failure can be the first sign of data that never reached the disk.
+  if (closeResult != 0 && closeError != EINTR) return pathError("close", shown, closeError);
+  return std::nullopt;
+}
+
+int renameNoReplace(int directory, const char* from, const char* to) {
+  if (::syscall(SYS_renameat2, directory, from, directory, to, RENAME_NOREPLACE) == 0) return 0;
+  int error = errno;
+  // EINVAL: the file system has no RENAME_NOREPLACE; ENOSYS: the kernel has no renameat2.
+  if (error != EINVAL && error != ENOSYS) return error;
+  return linkNoReplace(directory, from, to);
+}
+
+EntryKind kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return EntryKind::Directory;
+  if (S_ISLNK(mode)) return EntryKind::SymbolicLink;
+  return EntryKind::Other;
+}
+
+Error notARegularFile(std::string_view path) { return Error{"open " + std::string(path) + ": not a regular file"}; }
 
 }  // namespace
 
@@ -54,12 +255,6 @@ std::string describeErrno(int errorNumber) { return lowerFirstLetter(std::strerr
 
 Error pathError(std::string_view operation, std::string_view path, int errorNumber) {
   return Error{std::string(operation) + " " + std::string(path) + ": " + describeErrno(errorNumber)};
-}
-
-PathState queryPath(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) == 0) return PathState::Exists;
-  return errno == ENOENT ? PathState::Missing : PathState::Unknown;
 }
 
 MaybeError makeDirectories(const std::string& path, mode_t mode) {
@@ -94,35 +289,102 @@ MaybeError makeDirectories(const std::string& path, mode_t mode) {
   return std::nullopt;
 }
 
-MaybeError writeWholeFile(const std::string& path, std::string_view content, mode_t mode, bool exclusive) {
-  if (exclusive) {
-    NewFileResult result = writeNewFile(path, content, mode);
-    if (result.existed) return pathError("open", path, EEXIST);
-    return result.error;
-  }
-  // Overwritten in place rather than opened with O_TRUNC: ext4 flushes a file
-  // on close after it was truncated to nothing, which costs a quarter of a
-  // millisecond per file; the result is the same.
-  int fd = openRetrying(path, O_WRONLY | O_CREAT | O_CLOEXEC, mode);
-  if (fd < 0) return pathError("open", path, errno);
-  return writeAndClose(fd, path, content);
+MaybeError makeProjectDirectories(const std::string& path, mode_t mode, std::string_view shownAs) {
+  const Target target(path, shownAs);
+  Walk walk = walkDirectories(target, target.components.size(), mode);
+  if (walk.stop == Stop::None) return std::nullopt;
+  return pathError("mkdir", target.prefix(walk.at + 1), walk.error);
 }
 
-NewFileResult writeNewFile(const std::string& path, std::string_view content, mode_t mode) {
-  // O_EXCL also refuses a symbolic link, dangling or not, so nothing is
-  // written through one.
-  int fd = openRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) {
-    if (errno == EEXIST) return NewFileResult{true, std::nullopt};
-    return NewFileResult{false, pathError("open", path, errno)};
+WriteOutcome writeFileSafely(const std::string& path, std::string_view content, mode_t mode, WritePolicy policy,
+                             std::string_view shownAs) {
+  const Target target(path, shownAs);
+  const std::string_view shown = target.shown();
+  Walk walk = walkToParent(target);
+  if (walk.stop != Stop::None) return WriteOutcome{false, walkError("open", target, walk)};
+  const int directory = walk.directory.get();
+  const std::string& name = target.name();
+  if (name.empty()) return WriteOutcome{false, pathError("open", shown, ENOENT)};
+
+  // Only the entry itself is looked at: a link there is replaced like any
+  // other non-directory, as a checkout does, and its target never touched.
+  std::optional<mode_t> keptMode;
+  struct stat status {};
+  if (::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (policy == WritePolicy::IfMissing) return WriteOutcome{true, std::nullopt};
+    if (S_ISDIR(status.st_mode)) return WriteOutcome{false, pathError("open", shown, EISDIR)};
+    if (S_ISREG(status.st_mode)) keptMode = status.st_mode & 0777;
+  } else if (errno != ENOENT) {
+    return WriteOutcome{false, pathError("stat", shown, errno)};
   }
-  return NewFileResult{false, writeAndClose(fd, path, content)};
+
+  TemporaryFile temporary = createTemporaryFile(directory, name, mode);
+  if (temporary.fd < 0) return WriteOutcome{false, pathError("open", shown, temporary.error)};
+  MaybeError error = fillAndClose(temporary.fd, content, keptMode, shown);
+
+  // No fsync, as git does not by default either: ext4 writes the data of a
+  // file that replaces another by rename before the rename itself
+  // (auto_da_alloc), so a crash leaves it old or new, and a flush per file
+  // would cost milliseconds each.
+  if (!error && policy == WritePolicy::Replace) {
+    if (::renameat(directory, temporary.name.c_str(), directory, name.c_str()) == 0) return WriteOutcome{};
+    error = pathError("rename", shown, errno);
+  } else if (!error) {
+    int result = renameNoReplace(directory, temporary.name.c_str(), name.c_str());
+    if (result == 0) return WriteOutcome{};
+    if (result != EEXIST) error = pathError("rename", shown, result);
+  }
+  ::unlinkat(directory, temporary.name.c_str(), 0);
+  if (error) return WriteOutcome{false, error};
+  return WriteOutcome{true, std::nullopt};  // IfMissing: the name was taken in the meantime
 }
 
-std::variant<std::string, Error> readWholeFile(const std::string& path) {
-  int fd = openRetrying(path, O_RDONLY | O_CLOEXEC, 0);
-  if (fd < 0) return pathError("open", path, errno);
+int linkNoReplace(int directoryFd, const char* from, const char* to) {
+  if (::linkat(directoryFd, from, directoryFd, to, 0) != 0) return errno;
+  ::unlinkat(directoryFd, from, 0);
+  return 0;
+}
+
+EntryStatus inspectEntry(const std::string& path, std::string_view shownAs) {
+  const Target target(path, shownAs);
+  Walk walk = walkToParent(target);
+  switch (walk.stop) {
+    case Stop::None:
+      break;
+    case Stop::Missing:
+      return EntryStatus{EntryKind::Missing, std::nullopt};
+    case Stop::Link:
+      return EntryStatus{EntryKind::SymbolicLink, std::nullopt};
+    case Stop::NotDirectory:
+      // What stands there cannot be learnt, which is no "exists" either.
+      return EntryStatus{EntryKind::Missing, pathError("stat", target.shown(), ENOTDIR)};
+    case Stop::Failed:
+      return EntryStatus{EntryKind::Missing, pathError("stat", target.shown(), walk.error)};
+  }
+  struct stat status {};
+  if (::fstatat(walk.directory.get(), target.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return EntryStatus{EntryKind::Missing, std::nullopt};
+    return EntryStatus{EntryKind::Missing, pathError("stat", target.shown(), errno)};
+  }
+  return EntryStatus{kindOf(status.st_mode), std::nullopt};
+}
+
+std::variant<std::string, Error> readRegularFile(const std::string& path) {
+  const Target target(path, {});
+  Walk walk = walkToParent(target);
+  if (walk.stop != Stop::None) return walkError("open", target, walk);
+  int fd;
+  do {
+    fd = ::openat(walk.directory.get(), target.name().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ELOOP ? notARegularFile(path) : pathError("open", path, errno);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return notARegularFile(path);
+  }
   std::string content;
+  content.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[65536];
   for (;;) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -148,16 +410,25 @@ std::variant<std::string, Error> currentDirectory() {
   }
 }
 
+MaybeError changeDirectory(const std::string& path) {
+  if (::chdir(path.c_str()) != 0) return pathError("chdir", path, errno);
+  return std::nullopt;
+}
+
+bool pathExists(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 std::string cleanPath(std::string_view path) {
   bool rooted = path.starts_with('/');
   std::vector<std::string_view> kept;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view component = path.substr(start, end - start);
-    start = end + 1;
-    if (component.empty() || component == ".") continue;
+  for (std::string_view component : componentsOf(path)) {
     if (component == "..") {
       if (!kept.empty() && kept.back() != "..") {
         kept.pop_back();

@@ -1,7 +1,15 @@
 #include "file_system.h"
 
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
 
 #include "test_support.h"
 
@@ -9,6 +17,8 @@ namespace fs = std::filesystem;
 
 using namespace test_support;
 using FileSystem = ScratchDir;
+
+namespace {
 
 TEST_F(FileSystem, MakeDirectoriesCreatesEveryMissingComponentWithTheMode) {
   fs::create_directory("a");
@@ -45,74 +55,403 @@ TEST_F(FileSystem, MakeDirectoriesNamesTheComponentThatCannotBeADirectory) {
   EXPECT_EQ(errorText(makeDirectories("link/sub", 0755)), "mkdir link: not a directory");
 }
 
-TEST_F(FileSystem, WholeFileWriteErrorsNameOperationPathAndReason) {
-  fs::create_directory("d");
+// The temporary files of the safe writer left in a directory.
+std::vector<std::string> leftovers(const fs::path& directory = ".") {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    std::string name = entry.path().filename().string();
+    if (name.ends_with(".tmp")) names.push_back(entry.path().string());
+  }
+  return names;
+}
+
+std::string kindOf(const fs::path& path) {
+  fs::file_status status = fs::symlink_status(path);
+  switch (status.type()) {
+    case fs::file_type::not_found: return "missing";
+    case fs::file_type::regular: return "file";
+    case fs::file_type::directory: return "directory";
+    case fs::file_type::symlink: return "link";
+    case fs::file_type::fifo: return "fifo";
+    default: return "other";
+  }
+}
+
+std::string written(const std::string& path, std::string_view content, WritePolicy policy, mode_t mode = 0644,
+                    std::string_view shownAs = {}) {
+  WriteOutcome outcome = writeFileSafely(path, content, mode, policy, shownAs);
+  return (outcome.existed ? "existed " : "") + errorText(outcome.error);
+}
+
+TEST_F(FileSystem, ReplaceWritesTheWholeContentAndKeepsThePermissionBits) {
+  ::umask(022);
+  put("long", std::string(1000, 'o'));
+  fs::permissions("long", fs::perms::owner_read | fs::perms::owner_write);
+  put("readonly", "old");
+  fs::permissions("readonly", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+  EXPECT_EQ(written("long", "new", WritePolicy::Replace), "(no error)");
+  EXPECT_EQ(get("long"), "new");  // no tail of the longer old content
+  EXPECT_EQ(modeOf("long"), 0600u);
+  // As a checkout does: the directory decides, not the file's own write bits.
+  EXPECT_EQ(written("readonly", "replaced", WritePolicy::Replace), "(no error)");
+  EXPECT_EQ(get("readonly"), "replaced");
+  EXPECT_EQ(modeOf("readonly"), 0444u);
+
+  // New files get the mode less the umask, for either policy.
+  EXPECT_EQ(written("fresh", "x", WritePolicy::Replace, 0666), "(no error)");
+  EXPECT_EQ(modeOf("fresh"), 0644u);
+  EXPECT_EQ(written("guarded", "y", WritePolicy::IfMissing, 0660), "(no error)");
+  EXPECT_EQ(modeOf("guarded"), 0640u);
+  EXPECT_EQ(get("guarded"), "y");
+  EXPECT_EQ(written("empty", "", WritePolicy::Replace), "(no error)");
+  EXPECT_TRUE(fs::is_regular_file("empty"));
+  EXPECT_EQ(fs::file_size("empty"), 0u);
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(FileSystem, ReplaceTakesThePlaceOfALinkOrFifoWithoutOpeningIt) {
+  fs::create_directory("outside");
+  put("outside/target", "the target");
+  struct Case {
+    std::string what;
+    std::function<void(const std::string&)> make;
+  };
+  const Case cases[] = {
+      {"link to a file", [](const std::string& name) { fs::create_symlink("outside/target", name); }},
+      {"link to a directory", [](const std::string& name) { fs::create_symlink("outside", name); }},
+      {"dangling link", [](const std::string& name) { fs::create_symlink("outside/nowhere", name); }},
+      {"fifo", [](const std::string& name) { ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0); }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "entry" + std::to_string(n++);
+    c.make(name);
+    EXPECT_EQ(written(name, "generated", WritePolicy::Replace, 0640), "(no error)");
+    EXPECT_EQ(kindOf(name), "file");
+    EXPECT_EQ(get(name), "generated");
+    EXPECT_EQ(modeOf(name), 0640u);
+  }
+  EXPECT_EQ(get("outside/target"), "the target");
+  EXPECT_FALSE(fs::exists("outside/nowhere"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("outside"), fs::directory_iterator()), 1);
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(FileSystem, IfMissingCountsAnyEntryAsExistingAndLeavesItAlone) {
+  put("file", "mine");
+  fs::create_directory("dir");
+  fs::create_symlink("file", "link");
+  fs::create_symlink("nowhere", "dangling");
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  for (const std::string name : {"file", "dir", "link", "dangling", "fifo"}) {
+    std::string kind = kindOf(name);
+    EXPECT_EQ(written(name, "new", WritePolicy::IfMissing), "existed (no error)") << name;
+    EXPECT_EQ(kindOf(name), kind) << name;
+  }
+  EXPECT_EQ(get("file"), "mine");
+  EXPECT_FALSE(fs::exists("nowhere"));
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(FileSystem, SafeWriteErrorsNameTheOperationAndTheTarget) {
   put("f", "old");
-  EXPECT_EQ(errorText(writeWholeFile("missing/out.txt", "x", 0644, false)),
-            "open missing/out.txt: no such file or directory");
-  EXPECT_EQ(errorText(writeWholeFile("d", "x", 0644, false)), "open d: is a directory");
-  EXPECT_EQ(errorText(writeWholeFile("f/child", "x", 0644, false)), "open f/child: not a directory");
-  EXPECT_EQ(errorText(writeWholeFile("f", "x", 0644, true)), "open f: file exists");
+  fs::create_directories("d");
+  fs::create_directories("a/real");
+  fs::create_symlink("real", "a/linked");
+  fs::create_symlink("nowhere", "dangling");
+  const std::string longName(300, 'n');
+  struct Case {
+    std::string path, shownAs, text;
+  };
+  const Case cases[] = {
+      {"missing/out.txt", "", "open missing/out.txt: no such file or directory"},
+      {"f/child", "", "open f/child: not a directory"},
+      {"a/linked/x", "", "open a/linked: too many levels of symbolic links"},
+      {"dangling/x", "", "open dangling: too many levels of symbolic links"},
+      {longName, "", "stat " + longName + ": file name too long"},
+      {longName + "/x", "", "open " + longName + "/x: file name too long"},
+      // The shown name stands for the path, and for its components.
+      {"missing/out.txt", "/work/shop/missing/out.txt", "open /work/shop/missing/out.txt: no such file or directory"},
+      {"a/linked/x", "/work/shop/a/linked/x", "open /work/shop/a/linked: too many levels of symbolic links"},
+  };
+  for (WritePolicy policy : {WritePolicy::Replace, WritePolicy::IfMissing}) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(written(c.path, "x", policy, 0644, c.shownAs), c.text) << c.path;
+    }
+  }
+  EXPECT_EQ(written("d", "x", WritePolicy::Replace), "open d: is a directory");
+  EXPECT_EQ(written(".", "x", WritePolicy::Replace), "open .: is a directory");
   EXPECT_EQ(get("f"), "old");
+  EXPECT_TRUE(fs::is_empty("a/real"));
+  EXPECT_FALSE(fs::exists("nowhere"));
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
-TEST_F(FileSystem, TruncatingWriteReplacesTheWholeContentAndKeepsPermissions) {
-  put("f", std::string(1000, 'o'));
-  fs::permissions("f", fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_EQ(errorText(writeWholeFile("f", "new", 0644, false)), "(no error)");
-  EXPECT_EQ(get("f"), "new");
-  EXPECT_EQ(modeOf("f"), 0600u);
-
-  ASSERT_EQ(errorText(writeWholeFile("g", "fresh", 0640, false)), "(no error)");
-  EXPECT_EQ(modeOf("g"), 0640u);
+// Runs the write in a child whose files may grow to `limit` bytes only, with
+// SIGXFSZ ignored so that the write fails with EFBIG instead of killing it.
+std::string writtenUnderFileSizeLimit(rlim_t limit, const std::string& path, std::string_view content,
+                                      WritePolicy policy) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return "pipe failed";
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit bound{limit, limit};
+    std::string text = ::setrlimit(RLIMIT_FSIZE, &bound) == 0 ? written(path, content, policy) : "setrlimit failed";
+    writeAll(pipeFds[1], text);
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return text;
 }
 
-TEST_F(FileSystem, NewFileNeverWritesThroughAnExistingName) {
-  fs::create_symlink("target", "dangling");
-  NewFileResult result = writeNewFile("dangling", "x", 0644);
-  EXPECT_TRUE(result.existed);
-  EXPECT_FALSE(result.error);
-  EXPECT_FALSE(fs::exists("target"));
-
-  result = writeNewFile("fresh", "content", 0666);
-  EXPECT_FALSE(result.existed);
-  EXPECT_EQ(errorText(result.error), "(no error)");
-  EXPECT_EQ(get("fresh"), "content");
-  EXPECT_EQ(modeOf("fresh"), 0666u);
-
-  result = writeNewFile("nodir/x", "x", 0644);
-  EXPECT_FALSE(result.existed);
-  EXPECT_EQ(errorText(result.error), "open nodir/x: no such file or directory");
+// A write that fails part-way leaves the old file byte for byte, or no file
+// where there was none, and no temporary file.
+void expectFailedWriteLeavesNoTrace(const std::function<std::string(const std::string&, WritePolicy)>& write,
+                                    const std::string& directory, const std::string& reason) {
+  const std::string old = "old content\n";
+  for (WritePolicy policy : {WritePolicy::Replace, WritePolicy::IfMissing}) {
+    const bool replace = policy == WritePolicy::Replace;
+    SCOPED_TRACE(replace ? "Replace" : "IfMissing");
+    const std::string path = directory + (replace ? "/existing" : "/new");
+    if (replace) put(path, old);
+    EXPECT_EQ(write(path, policy), "write " + path + ": " + reason);
+    if (replace) {
+      EXPECT_EQ(get(path), old);
+    } else {
+      EXPECT_EQ(kindOf(path), "missing");
+    }
+    EXPECT_EQ(leftovers(directory), std::vector<std::string>{});
+  }
 }
 
-TEST_F(FileSystem, ReadWholeFileKeepsEveryByte) {
+TEST_F(FileSystem, WriteCutShortByTheFileSizeLimitLeavesNoTrace) {
+  fs::create_directory("d");
+  const std::string big(64 * 1024, 'x');
+  expectFailedWriteLeavesNoTrace(
+      [&](const std::string& path, WritePolicy policy) { return writtenUnderFileSizeLimit(4096, path, big, policy); },
+      "d", "file too large");
+}
+
+TEST_F(FileSystem, WriteOnAFullFileSystemLeavesNoTrace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  fs::create_directory("small");
+  if (::mount("geruest-test", "small", "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << describeErrno(errno);
+  }
+  struct Unmount {
+    ~Unmount() { ::umount2("small", MNT_DETACH); }
+  } unmount;
+  const std::string big(1024 * 1024, 'x');
+  expectFailedWriteLeavesNoTrace(
+      [&](const std::string& path, WritePolicy policy) { return written(path, big, policy); }, "small",
+      "no space left on device");
+  // The file system is not left full either.
+  EXPECT_EQ(written("small/after", "fits", WritePolicy::Replace), "(no error)");
+}
+
+TEST_F(FileSystem, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
+  const std::string old = "old content\n", fresh(8 * 1024 * 1024, 'n');
+  put("f", old);
+  int sawOld = 0, sawNew = 0;
+  for (int round = 0; round < 20; ++round) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      writeFileSafely("f", fresh, 0644, WritePolicy::Replace);
+      ::_exit(0);
+    }
+    ::usleep(static_cast<useconds_t>(round * 500));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    std::string now = get("f");
+    ASSERT_TRUE(now == old || now == fresh) << "round " << round << ": " << now.size() << " bytes";
+    ++(now == old ? sawOld : sawNew);
+    put("f", old);
+    // What a kill leaves is a hidden temporary file, never the target half written.
+    for (const std::string& leftover : leftovers()) fs::remove(leftover);
+  }
+  EXPECT_GT(sawOld, 0);  // some kills came in the middle of the write
+}
+
+TEST_F(FileSystem, ConcurrentReplacementsLeaveOneWholeVersionAtEveryMoment) {
+  // Different lengths and bytes: a mix or a cut would show.
+  const std::string a(100000, 'a'), b(70001, 'b');
+  put("shared", a);
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0}, reads{0};
+  std::thread reader([&] {
+    while (!done) {
+      auto content = readRegularFile("shared");
+      const std::string* text = std::get_if<std::string>(&content);
+      if (!text || (*text != a && *text != b)) ++torn;
+      ++reads;
+    }
+  });
+  for (int round = 0; round < 300; ++round) {
+    std::string errorA, errorB;
+    std::thread writerA([&] { errorA = written("shared", a, WritePolicy::Replace); });
+    std::thread writerB([&] { errorB = written("shared", b, WritePolicy::Replace); });
+    writerA.join();
+    writerB.join();
+    std::string now = get("shared");
+    if (errorA != "(no error)" || errorB != "(no error)" || (now != a && now != b)) {
+      ADD_FAILURE() << "round " << round << ": " << errorA << ", " << errorB << ", " << now.size() << " bytes";
+      break;  // the reader must still be stopped
+    }
+  }
+  done = true;
+  reader.join();
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(FileSystem, ConcurrentWritesIfMissingHaveExactlyOneWinner) {
+  const std::string a(50000, 'a'), b(30001, 'b');
+  for (int round = 0; round < 300; ++round) {
+    const std::string path = "new" + std::to_string(round);
+    WriteOutcome outcomeA, outcomeB;
+    std::thread writerA([&] { outcomeA = writeFileSafely(path, a, 0644, WritePolicy::IfMissing); });
+    std::thread writerB([&] { outcomeB = writeFileSafely(path, b, 0644, WritePolicy::IfMissing); });
+    writerA.join();
+    writerB.join();
+    ASSERT_EQ(errorText(outcomeA.error), "(no error)");
+    ASSERT_EQ(errorText(outcomeB.error), "(no error)");
+    ASSERT_NE(outcomeA.existed, outcomeB.existed) << path;
+    ASSERT_EQ(get(path), outcomeA.existed ? b : a) << path;
+  }
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(FileSystem, LinkNoReplaceGivesTheNameOnlyWhereItIsFree) {
+  put("from", "content");
+  put("taken", "mine");
+  EXPECT_EQ(linkNoReplace(AT_FDCWD, "from", "taken"), EEXIST);
+  EXPECT_EQ(get("taken"), "mine");
+  EXPECT_EQ(get("from"), "content");
+
+  EXPECT_EQ(linkNoReplace(AT_FDCWD, "from", "free"), 0);
+  EXPECT_EQ(get("free"), "content");
+  EXPECT_FALSE(fs::exists("from"));
+}
+
+TEST_F(FileSystem, ProjectDirectoriesAreMadeWithTheModeAndNoLinkIsFollowed) {
+  ::umask(022);
+  EXPECT_EQ(errorText(makeProjectDirectories("a//b/./c/", 0777)), "(no error)");
+  EXPECT_TRUE(fs::is_directory("a/b/c"));
+  EXPECT_EQ(modeOf("a"), 0755u);
+  EXPECT_EQ(modeOf("a/b/c"), 0755u);
+  EXPECT_EQ(errorText(makeProjectDirectories("a/b/c", 0700)), "(no error)");
+  EXPECT_EQ(modeOf("a/b/c"), 0755u);
+
+  fs::create_directory("real");
+  put("plain", "mine");
+  fs::create_directories("x");
+  put("x/y", "mine");
+  fs::create_symlink("real", "linked");
+  fs::create_symlink("nowhere", "dangling");
+  struct Case {
+    std::string path, shownAs, text;
+  };
+  const Case cases[] = {
+      {"plain", "", "mkdir plain: not a directory"},
+      {"plain/src/static", "", "mkdir plain: not a directory"},
+      {"x/y/z", "", "mkdir x/y: not a directory"},
+      {"linked/src", "", "mkdir linked: too many levels of symbolic links"},
+      {"linked", "", "mkdir linked: too many levels of symbolic links"},
+      {"dangling", "", "mkdir dangling: too many levels of symbolic links"},
+      {"dangling/src", "", "mkdir dangling: too many levels of symbolic links"},
+      {"x/y/z", "/work/shop/x/y/z", "mkdir /work/shop/x/y: not a directory"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(errorText(makeProjectDirectories(c.path, 0755, c.shownAs)), c.text) << c.path;
+  }
+  EXPECT_TRUE(fs::is_empty("real"));
+  EXPECT_FALSE(fs::exists("nowhere"));
+  EXPECT_EQ(get("plain"), "mine");
+}
+
+TEST_F(FileSystem, InspectEntryFollowsNoLinkAndTellsFailuresFromMissingPaths) {
+  put("f", "");
+  fs::create_directory("d");
+  put("d/inside", "");
+  fs::create_symlink("d", "ld");
+  fs::create_symlink("nowhere", "dangling");
+  ASSERT_EQ(::mkfifo("p", 0644), 0);
+  const std::string longName(300, 'n');
+  struct Case {
+    std::string path;
+    EntryKind kind;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"f", EntryKind::Other, "(no error)"},
+      {"d", EntryKind::Directory, "(no error)"},
+      {".", EntryKind::Directory, "(no error)"},
+      {"d/inside", EntryKind::Other, "(no error)"},
+      {"p", EntryKind::Other, "(no error)"},
+      {"ld", EntryKind::SymbolicLink, "(no error)"},
+      {"dangling", EntryKind::SymbolicLink, "(no error)"},
+      // The first component that is no directory decides.
+      {"ld/inside", EntryKind::SymbolicLink, "(no error)"},
+      {"dangling/x", EntryKind::SymbolicLink, "(no error)"},
+      {"f/child", EntryKind::Missing, "stat f/child: not a directory"},
+      {"none", EntryKind::Missing, "(no error)"},
+      {"d/none", EntryKind::Missing, "(no error)"},
+      {"none/x/y", EntryKind::Missing, "(no error)"},
+      {longName, EntryKind::Missing, "stat " + longName + ": file name too long"},
+      {"d/" + longName + "/x", EntryKind::Missing, "stat d/" + longName + "/x: file name too long"},
+  };
+  for (const Case& c : cases) {
+    EntryStatus status = inspectEntry(c.path);
+    EXPECT_EQ(status.kind, c.kind) << c.path;
+    EXPECT_EQ(errorText(status.error), c.error) << c.path;
+  }
+  EXPECT_EQ(errorText(inspectEntry(longName, "/work/shop/" + longName).error),
+            "stat /work/shop/" + longName + ": file name too long");
+}
+
+TEST_F(FileSystem, ReadRegularFileKeepsEveryByte) {
   std::string content(200000, 'a');
   content[5] = '\0';
   content[150000] = '\n';
   put("big", content);
-  auto read = readWholeFile("big");
+  auto read = readRegularFile("big");
   ASSERT_TRUE(std::holds_alternative<std::string>(read));
   EXPECT_EQ(std::get<std::string>(read), content);
-
-  fs::create_directory("d");
-  auto missing = readWholeFile("nope.json");
-  ASSERT_TRUE(std::holds_alternative<Error>(missing));
-  EXPECT_EQ(std::get<Error>(missing).text, "open nope.json: no such file or directory");
-  auto directory = readWholeFile("d");
-  ASSERT_TRUE(std::holds_alternative<Error>(directory));
-  EXPECT_EQ(std::get<Error>(directory).text, "read d: is a directory");
 }
 
-TEST_F(FileSystem, QueryTellsAMissingPathFromOtherFailures) {
-  put("f", "");
+TEST_F(FileSystem, ReadRegularFileReadsNothingElseAndNeverBlocks) {
+  put("f", "file");
   fs::create_directory("d");
-  fs::create_symlink("nowhere", "dangling");
-  EXPECT_EQ(queryPath("f"), PathState::Exists);
-  EXPECT_EQ(queryPath("d"), PathState::Exists);
-  EXPECT_EQ(queryPath("none"), PathState::Missing);
-  EXPECT_EQ(queryPath("d/none"), PathState::Missing);
-  EXPECT_EQ(queryPath("dangling"), PathState::Missing);
-  EXPECT_EQ(queryPath("f/child"), PathState::Unknown);  // not a directory
+  fs::create_symlink("f", "link");
+  fs::create_symlink("d", "ld");
+  put("d/inside", "inside");
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {"nope.json", "open nope.json: no such file or directory"},
+      {"d", "open d: not a regular file"},
+      {"fifo", "open fifo: not a regular file"},
+      {"link", "open link: not a regular file"},
+      {"ld/inside", "open ld: too many levels of symbolic links"},
+      {"f/child", "open f/child: not a directory"},
+      {"none/child", "open none/child: no such file or directory"},
+  };
+  for (const auto& [path, text] : cases) {
+    auto read = readRegularFile(path);
+    ASSERT_TRUE(std::holds_alternative<Error>(read)) << path;
+    EXPECT_EQ(std::get<Error>(read).text, text);
+  }
+  EXPECT_EQ(kindOf("fifo"), "fifo");
 }
 
 TEST_F(FileSystem, CurrentDirectoryIsAbsolute) {
@@ -142,3 +481,5 @@ TEST(JoinPath, JoinsAndCleans) {
     EXPECT_EQ(joinPath(c.base, c.name), c.joined) << c.base << " + " << c.name;
   }
 }
+
+}  // namespace

@@ -8,40 +8,47 @@ constexpr mode_t projectFileMode = 0644;
 constexpr mode_t editorFileMode = 0666;
 constexpr mode_t directoryMode = 0755;
 
+std::variant<std::string, Error> render(std::string_view templateName, std::string_view text,
+                                        const TemplateFields& data) {
+  auto parsed = parseTemplate(templateName, text);
+  if (auto* error = std::get_if<Error>(&parsed)) return *error;
+  return renderTemplate(std::get<ParsedTemplate>(parsed), data);
+}
+
+// Success when something stands at the path already, the error of a failed
+// query, or nothing when the path is free.
+std::optional<MaybeError> takenOrFailed(const std::string& path, std::string_view shownAs) {
+  EntryStatus status = inspectEntry(path, shownAs);
+  if (status.error) return status.error;
+  if (status.kind != EntryKind::Missing) return MaybeError{};
+  return std::nullopt;
+}
+
 }  // namespace
 
 MaybeError generateFileFromTemplate(const std::string& outputPath, std::string_view templateContent,
                                     const TemplateFields& data) {
-  auto parsed = parseTemplate("", templateContent);
-  if (auto* error = std::get_if<Error>(&parsed)) return *error;
-  auto rendered = renderTemplate(std::get<ParsedTemplate>(parsed), data);
+  auto rendered = render("", templateContent, data);
   if (auto* error = std::get_if<Error>(&rendered)) return *error;
-  return writeWholeFile(outputPath, std::get<std::string>(rendered), projectFileMode, false);
+  return writeFileSafely(outputPath, std::get<std::string>(rendered), projectFileMode, WritePolicy::Replace).error;
 }
 
-MaybeError writeFileIfNotExists(const std::string& filename, std::string_view content) {
-  if (queryPath(filename) != PathState::Missing) return std::nullopt;
-  // Exclusive creation: a file that turns up after the query is still never
-  // overwritten, and counts as existing.
-  return writeNewFile(filename, content, projectFileMode).error;
+MaybeError writeFileIfNotExists(const std::string& filename, std::string_view content, std::string_view shownAs) {
+  if (auto settled = takenOrFailed(filename, shownAs)) return *settled;
+  // A file that turns up after the query still counts as existing.
+  return writeFileSafely(filename, content, projectFileMode, WritePolicy::IfMissing, shownAs).error;
 }
 
 MaybeError writeTemplateFileIfNotExists(const std::string& filename, std::string_view tmplContent,
-                                        const TemplateFields& data) {
-  if (queryPath(filename) != PathState::Missing) return std::nullopt;
-  auto parsed = parseTemplate("template", tmplContent);
-  if (auto* error = std::get_if<Error>(&parsed)) return *error;
-  // What was rendered before a failing placeholder is still written, as if
-  // rendered straight into the file.
-  std::string rendered;
-  MaybeError renderError = renderTemplateInto(std::get<ParsedTemplate>(parsed), data, rendered);
-  NewFileResult written = writeNewFile(filename, rendered, editorFileMode);
-  if (written.existed) return std::nullopt;
-  if (written.error) return written.error;
-  return renderError;
+                                        const TemplateFields& data, std::string_view shownAs) {
+  if (auto settled = takenOrFailed(filename, shownAs)) return *settled;
+  auto rendered = render("template", tmplContent, data);
+  if (auto* error = std::get_if<Error>(&rendered)) return *error;
+  return writeFileSafely(filename, std::get<std::string>(rendered), editorFileMode, WritePolicy::IfMissing, shownAs)
+      .error;
 }
 
-MaybeError createDirIfNotExists(const std::string& dir) {
-  if (queryPath(dir) != PathState::Missing) return std::nullopt;
-  return makeDirectories(dir, directoryMode);
+MaybeError createDirIfNotExists(const std::string& dir, std::string_view shownAs) {
+  if (auto settled = takenOrFailed(dir, shownAs)) return *settled;
+  return makeProjectDirectories(dir, directoryMode, shownAs);
 }

@@ -6,15 +6,28 @@
 #include "error.h"
 #include "template.h"
 
-// Renders the template and writes it, replacing a file of that name (0644
-// when new). Any failure comes back as the error that aborts the run.
+// Renders the template and writes it through the safe writer, replacing
+// whatever non-directory stands at the name (0644 when new). Any failure
+// comes back as the error that aborts the run; nothing is written after a
+// template error.
 MaybeError generateFileFromTemplate(const std::string& outputPath, std::string_view templateContent,
                                     const TemplateFields& data);
 
-// The guarded writers: they write only where nothing exists yet and never
-// overwrite; a path that exists, or whose status cannot be learnt, is left
-// alone and counts as success.
-MaybeError writeFileIfNotExists(const std::string& filename, std::string_view content);
+// The guarded writers: they write only where no entry of any kind (a file, a
+// directory, a link, also a dangling one) stands at the path, and never
+// overwrite. An existing entry is success; a status query that fails is
+// returned as its error. The path is walked without following links (see
+// file_system.h); `shownAs` (default: the path) is the name the error texts
+// give it.
+
+// `content` is literal text (0644 when new).
+MaybeError writeFileIfNotExists(const std::string& filename, std::string_view content, std::string_view shownAs = {});
+
+// An existing entry is success without a look at the template. After a
+// template error nothing is written, so that no half file stands where a
+// later run would take it for finished (0666 when new).
 MaybeError writeTemplateFileIfNotExists(const std::string& filename, std::string_view tmplContent,
-                                        const TemplateFields& data);
-MaybeError createDirIfNotExists(const std::string& dir);
+                                        const TemplateFields& data, std::string_view shownAs = {});
+
+// Creates the directory and its missing parents (0755).
+MaybeError createDirIfNotExists(const std::string& dir, std::string_view shownAs = {});

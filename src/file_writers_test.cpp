@@ -13,6 +13,14 @@ using FileWriters = ScratchDir;
 namespace {
 
 const TemplateFields ports = {{"FrontendPort", "0"}, {"BackendPort", "8800"}};
+const std::string longName(300, 'n');
+
+std::vector<std::string> entriesHere() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(".")) names.push_back(entry.path().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 }  // namespace
 
@@ -26,6 +34,14 @@ TEST_F(FileWriters, GenerateReplacesTheWholeFileAndCreatesNewOnesWith0644) {
   ASSERT_EQ(errorText(generateFileFromTemplate("new", "%%a ${input:terminate}", ports)), "(no error)");
   EXPECT_EQ(get("new"), "%%a ${input:terminate}");
   EXPECT_EQ(modeOf("new"), 0644u);
+
+  // A link at the name is replaced, its target left as it was.
+  put("target", "theirs");
+  fs::create_symlink("target", "linked");
+  ASSERT_EQ(errorText(generateFileFromTemplate("linked", "ours", ports)), "(no error)");
+  EXPECT_FALSE(fs::is_symlink("linked"));
+  EXPECT_EQ(get("linked"), "ours");
+  EXPECT_EQ(get("target"), "theirs");
 }
 
 TEST_F(FileWriters, GenerateHandsEveryFailureBack) {
@@ -45,27 +61,39 @@ TEST_F(FileWriters, GenerateHandsEveryFailureBack) {
     EXPECT_EQ(errorText(generateFileFromTemplate(c.path, c.text, ports)), c.error);
   }
   EXPECT_EQ(get("kept"), "old");
+  EXPECT_EQ(entriesHere(), (std::vector<std::string>{"./dir", "./kept"}));
 }
 
-TEST_F(FileWriters, WriteFileIfNotExistsWritesOnlyWhereNothingIs) {
+TEST_F(FileWriters, GuardedWritersLeaveEveryExistingEntryAloneAndReturnAFailedQuery) {
   put("file", "mine");
   fs::create_directory("dir");
   fs::create_symlink("target", "dangling");
+  fs::create_symlink("dir", "linkdir");
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
   struct Case {
     std::string path;
     std::string error;
   };
-  const Case untouched[] = {
+  const Case cases[] = {
       {"file", "(no error)"},
       {"dir", "(no error)"},
-      {"file/child", "(no error)"},  // the query fails otherwise than missing
+      {"fifo", "(no error)"},
       {"dangling", "(no error)"},    // not followed: the link's target stays absent
-      {"nodir/x", "open nodir/x: no such file or directory"},
+      {"linkdir/x", "(no error)"},   // behind a link: nothing is written through it
+      // behind a plain file: whether it exists cannot be learnt, which is no "exists"
+      {"file/child", "stat file/child: not a directory"},
+      {longName, "stat " + longName + ": file name too long"},
   };
-  for (const Case& c : untouched) {
+  for (const Case& c : cases) {
     EXPECT_EQ(errorText(writeFileIfNotExists(c.path, "{{.BackendPort}}")), c.error) << c.path;
+    // An existing entry spares the template even a look; so does a failed query.
+    EXPECT_EQ(errorText(writeTemplateFileIfNotExists(c.path, "{{.Broken", ports)), c.error) << c.path;
   }
+  // A missing parent is no existing entry: the write fails.
+  EXPECT_EQ(errorText(writeFileIfNotExists("nodir/x", "x")), "open nodir/x: no such file or directory");
+  EXPECT_EQ(errorText(writeTemplateFileIfNotExists("nodir/x", "x", ports)), "open nodir/x: no such file or directory");
   EXPECT_EQ(get("file"), "mine");
+  EXPECT_TRUE(fs::is_empty("dir"));
   EXPECT_FALSE(fs::exists("target"));
   EXPECT_FALSE(fs::exists("nodir"));
 
@@ -80,35 +108,27 @@ TEST_F(FileWriters, WriteTemplateFileIfNotExistsRendersNewFilesWith0666) {
   EXPECT_EQ(modeOf("tasks.json"), 0666u);
 }
 
-TEST_F(FileWriters, WriteTemplateFileIfNotExistsDoesNotParseForAnExistingPath) {
-  put("file", "mine");
-  for (const std::string path : {"file", "file/child"}) {
-    EXPECT_EQ(errorText(writeTemplateFileIfNotExists(path, "{{.Broken", ports)), "(no error)") << path;
-  }
-  EXPECT_EQ(get("file"), "mine");
-}
-
-TEST_F(FileWriters, WriteTemplateFileIfNotExistsNeverWritesThroughALink) {
-  // The query follows the link and finds nothing; the exclusive creation
-  // still refuses the name, and that counts as an existing file.
-  fs::create_symlink("target", "dangling");
-  EXPECT_EQ(errorText(writeTemplateFileIfNotExists("dangling", "Kill{{.BackendPort}}", ports)), "(no error)");
-  EXPECT_FALSE(fs::exists("target"));
-}
-
-TEST_F(FileWriters, WriteTemplateFileIfNotExistsReportsTemplateAndOpenErrors) {
-  // A parse error leaves no file behind.
+TEST_F(FileWriters, WriteTemplateFileIfNotExistsWritesNothingAfterATemplateError) {
   EXPECT_EQ(errorText(writeTemplateFileIfNotExists("a.json", "x {{.Broken", ports)),
             "template: template:1: unclosed placeholder");
-  EXPECT_FALSE(fs::exists("a.json"));
-
-  // A rendering error leaves what was rendered before it.
+  // Not even what was rendered before the failing placeholder: a half file
+  // would pass for a finished one on the next run.
   EXPECT_EQ(errorText(writeTemplateFileIfNotExists("b.json", "port {{.BackendPort}}\n{{.NginxPort}} tail", ports)),
             "template: template:2: the data has no field NginxPort");
-  EXPECT_EQ(get("b.json"), "port 8800\n");
+  EXPECT_EQ(entriesHere(), std::vector<std::string>{});
+}
 
-  EXPECT_EQ(errorText(writeTemplateFileIfNotExists("nodir/c.json", "x", ports)),
-            "open nodir/c.json: no such file or directory");
+TEST_F(FileWriters, ShownNamesStandInTheErrorTexts) {
+  EXPECT_EQ(errorText(writeFileIfNotExists("nodir/x", "x", "/work/shop/nodir/x")),
+            "open /work/shop/nodir/x: no such file or directory");
+  EXPECT_EQ(errorText(writeTemplateFileIfNotExists("nodir/c.json", "x", ports, "/work/shop/nodir/c.json")),
+            "open /work/shop/nodir/c.json: no such file or directory");
+  EXPECT_EQ(errorText(writeFileIfNotExists(longName, "x", "/work/shop/" + longName)),
+            "stat /work/shop/" + longName + ": file name too long");
+  fs::create_symlink("nowhere", "dangling");
+  EXPECT_EQ(errorText(createDirIfNotExists("dangling/.vscode", "/work/shop/dangling/.vscode")), "(no error)");
+  EXPECT_EQ(errorText(createDirIfNotExists(longName + "/.vscode", "/work/shop/" + longName + "/.vscode")),
+            "stat /work/shop/" + longName + "/.vscode: file name too long");
 }
 
 TEST_F(FileWriters, CreateDirIfNotExistsMakesParentsAndAcceptsWhatExists) {
@@ -118,11 +138,15 @@ TEST_F(FileWriters, CreateDirIfNotExistsMakesParentsAndAcceptsWhatExists) {
   EXPECT_EQ(modeOf("a/b/.vscode"), 0755u);
 
   put("plain", "mine");
-  EXPECT_EQ(errorText(createDirIfNotExists("plain")), "(no error)");
-  EXPECT_EQ(errorText(createDirIfNotExists("plain/sub")), "(no error)");
-  EXPECT_EQ(get("plain"), "mine");
-
-  // A missing path whose creation fails hands the error back.
+  fs::create_directory("real");
+  fs::create_symlink("real", "linked");
   fs::create_symlink("nowhere", "dangling");
-  EXPECT_EQ(errorText(createDirIfNotExists("dangling")), "mkdir dangling: not a directory");
+  for (const std::string path : {"plain", "linked", "linked/sub", "dangling"}) {
+    EXPECT_EQ(errorText(createDirIfNotExists(path)), "(no error)") << path;
+  }
+  EXPECT_EQ(errorText(createDirIfNotExists("plain/sub")), "stat plain/sub: not a directory");
+  EXPECT_EQ(get("plain"), "mine");
+  EXPECT_TRUE(fs::is_empty("real"));
+  EXPECT_FALSE(fs::exists("nowhere"));
+  EXPECT_EQ(errorText(createDirIfNotExists(longName)), "stat " + longName + ": file name too long");
 }

@@ -1,10 +1,4 @@
-#include <string>
-
-#include "console.h"
-#include "file_system.h"
-#include "file_writers.h"
 #include "node_tools.h"
-#include "package_json.h"
 #include "project_scaffolders.h"
 #include "textbausteine/backend_ts_config.h"
 #include "textbausteine/medium_project_docker_compose.h"
@@ -13,44 +7,47 @@
 #include "textbausteine/medium_project_fastify_index.h"
 #include "workspace_defaults.h"
 
-namespace {
+Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
+  Plan plan;
+  auto add = [&](Step step) { plan.steps.push_back(std::move(step)); };
 
-struct ProjectFile {
-  const char* path;
-  std::string_view templateText;
-};
+  add(SayStep{"Initialisiere ein mittleres Projekt..."});
+  // The frontend directory is the generator's: it is checked once the
+  // generator has made it.
+  add(GuardStep{{"backend", "backend/src", ".vscode"}});
+  MediumFrontendCommands frontend = mediumProjectFrontendCommands();
+  add(CommandStep{std::move(frontend.generator), "frontend/.git"});
+  add(GuardStep{{"frontend"}});
+  add(RemoveGitStep{std::move(frontend.removeGit), "frontend/.git"});
+  add(CommandStep{std::move(frontend.install), ""});
 
-}  // namespace
+  add(DirectoryStep{"backend/src", DirectoryStep::Rule::ExitOne, "Fehler beim Erstellen des Backend-Verzeichnisses:", ""});
+  for (Command& command : mediumProjectBackendCommands(config.ServerChoice)) add(CommandStep{std::move(command), ""});
 
-Outcome initializeMediumProject(Config config) {
-  sayLine("Initialisiere ein mittleres Projekt...");
+  add(projectFile("backend/tsconfig.json", textbausteine::BackendTsConfigTemplate, config));
+  add(projectFile("docker-compose.yml", textbausteine::MediumProjectDockerComposeTemplate, config));
+  add(projectFile("backend/src/index.ts",
+                  config.ServerChoice == "express" ? textbausteine::MediumProjectExpressIndexTemplate
+                                                   : textbausteine::MediumProjectFastifyIndexTemplate,
+                  config));
+  add(projectFile("Dockerfile", textbausteine::MediumProjectDockerfileTemplate, config));
+  add(PackageJsonStep{"./frontend", config.BackendPort, config.FrontendPort});
 
-  int failedCommands = runCommands(mediumProjectFrontendCommands());
-
-  if (MaybeError error = makeDirectories("backend/src", 0755)) {
-    sayLine("Fehler beim Erstellen des Backend-Verzeichnisses: " + error->text);
-    return Outcome{1, std::nullopt};
-  }
-  failedCommands += runCommands(mediumProjectBackendCommands(config.ServerChoice));
-
-  const TemplateFields data = templateFields(config);
-  const ProjectFile files[] = {
-      {"backend/tsconfig.json", textbausteine::BackendTsConfigTemplate},
-      {"docker-compose.yml", textbausteine::MediumProjectDockerComposeTemplate},
-      {"backend/src/index.ts", config.ServerChoice == "express" ? textbausteine::MediumProjectExpressIndexTemplate
-                                                                : textbausteine::MediumProjectFastifyIndexTemplate},
-      {"Dockerfile", textbausteine::MediumProjectDockerfileTemplate},
-  };
-  for (const ProjectFile& file : files) {
-    if (MaybeError error = generateFileFromTemplate(file.path, file.templateText, data)) return abortWith(*error);
+  for (Step& step : copy_default_files(config.FrontendPort, config.BackendPort, config.Frontend, place.absoluteDir)) {
+    add(std::move(step));
   }
 
-  const std::string frontendDir = "./frontend";
-  if (MaybeError error = modifyPackageJSONProxy(frontendDir, config.BackendPort)) return abortWith(*error);
-  if (MaybeError error = modifyPackageJSONStartScript(frontendDir, config.FrontendPort)) return abortWith(*error);
-  if (MaybeError error = modifyPackageJSONPort(frontendDir, config.FrontendPort)) return abortWith(*error);
-
-  copy_default_files(config.FrontendPort, config.BackendPort, config.Frontend);
-
-  return finishWebProject(failedCommands, "Mittleres Projekt erfolgreich initialisiert.");
+  plan.successLine = "Mittleres Projekt erfolgreich initialisiert.";
+  const Command backend = startBackendCommand();
+  const Command frontendStart = startFrontendCommand(config.Frontend);
+  plan.nextSteps = nextStepLines(
+      place, {
+                 {"Backend starten", commandLine(backend), backend.workingDir},
+                 {"Backend-API", "http://localhost:" + std::to_string(config.BackendPort) + "/api/hello", std::nullopt},
+                 {"Frontend starten", commandLine(frontendStart), frontendStart.workingDir},
+                 {"Im Browser öffnen", "http://localhost:" + std::to_string(config.FrontendPort) + "/", std::nullopt},
+                 {"Netzwerk, einmalig", "docker network create Backend", std::nullopt},
+                 {"Container starten", "docker compose up --build", ""},
+             });
+  return plan;
 }

@@ -25,7 +25,7 @@ std::vector<Command> smallWebProjectBackendCommands(std::string_view serverChoic
           backendDevTools()};
 }
 
-std::vector<Command> mediumProjectFrontendCommands() {
+MediumFrontendCommands mediumProjectFrontendCommands() {
   // The generator's React 19 clashes with the template's testing library;
   // without --legacy-peer-deps the template install fails half-way, and React
   // 18 is what the template's sources build with.
@@ -50,3 +50,12 @@ Command reactNativeCommand() {
            "@react-native-community/template@latest"},
           ""};
 }
+
+Command startBackendCommand() { return {"npx", {"ts-node", "src/index.ts"}, "backend"}; }
+
+Command startFrontendCommand(std::string_view frontend) {
+  if (frontend == "vite") return {"npm", {"run", "dev"}, "frontend"};
+  return {"npm", {"start"}, "frontend"};
+}
+
+Command startMetroCommand() { return {"npx", {"react-native", "start"}, "MyReactNativeApp"}; }

@@ -5,8 +5,24 @@
 
 #include "command_runner.h"
 
-// Every external command line the scaffolders run, in one table.
+// Every external command line the scaffolders run or tell the user to run,
+// in one table.
 std::vector<Command> smallWebProjectBackendCommands(std::string_view serverChoice);
-std::vector<Command> mediumProjectFrontendCommands();
+
+// The React app generator, the removal of the repository it makes, and the
+// frontend's install.
+struct MediumFrontendCommands {
+  Command generator;
+  Command removeGit;
+  Command install;
+};
+MediumFrontendCommands mediumProjectFrontendCommands();
+
 std::vector<Command> mediumProjectBackendCommands(std::string_view serverChoice);
 Command reactNativeCommand();
+
+// For the next steps: the backend as the "Start Backend" task starts it, the
+// frontend's development server, and Metro of the React Native app.
+Command startBackendCommand();
+Command startFrontendCommand(std::string_view frontend);
+Command startMetroCommand();

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -250,17 +249,6 @@ void writeValue(const json& value, int depth, std::string& out) {
   }
 }
 
-MaybeError rewritePackageJSON(const std::string& frontendDir, const std::function<MaybeError(json&)>& change) {
-  std::string path = joinPath(frontendDir, "package.json");
-  std::variant<std::string, Error> content = readWholeFile(path);
-  if (const Error* error = std::get_if<Error>(&content)) return *error;
-  std::variant<json, Error> parsed = parsePackageJSON(std::get<std::string>(content));
-  if (const Error* error = std::get_if<Error>(&parsed)) return Error{path + ": " + error->text};
-  json& document = std::get<json>(parsed);
-  if (MaybeError error = change(document)) return error;
-  return writeWholeFile(path, serializePackageJSON(document), 0644, false);
-}
-
 }  // namespace
 
 std::variant<json, Error> parsePackageJSON(std::string_view text) {
@@ -323,25 +311,39 @@ std::string formatJSONNumber(double value) {
   return out;
 }
 
-MaybeError modifyPackageJSONProxy(const std::string& frontendDir, std::int64_t backendPort) {
-  return rewritePackageJSON(frontendDir, [&](json& document) -> MaybeError {
-    document["proxy"] = "http://localhost:" + std::to_string(backendPort);
-    return std::nullopt;
-  });
+MaybeError modifyPackageJSONProxy(json& document, std::int64_t backendPort) {
+  document["proxy"] = "http://localhost:" + std::to_string(backendPort);
+  return std::nullopt;
 }
 
-MaybeError modifyPackageJSONStartScript(const std::string& frontendDir, std::int64_t frontendPort) {
-  return rewritePackageJSON(frontendDir, [&](json& document) -> MaybeError {
-    auto scripts = document.find("scripts");
-    if (scripts == document.end() || !scripts->is_object()) return Error{"scripts not a valid object"};
-    (*scripts)["start"] = "PORT=" + std::to_string(frontendPort) + " BROWSER=None react-scripts start";
-    return std::nullopt;
-  });
+MaybeError modifyPackageJSONStartScript(json& document, std::int64_t frontendPort) {
+  auto scripts = document.find("scripts");
+  if (scripts == document.end() || !scripts->is_object()) return Error{"scripts not a valid object"};
+  (*scripts)["start"] = "PORT=" + std::to_string(frontendPort) + " BROWSER=None react-scripts start";
+  return std::nullopt;
 }
 
-MaybeError modifyPackageJSONPort(const std::string& frontendDir, std::int64_t frontendPort) {
-  return rewritePackageJSON(frontendDir, [&](json& document) -> MaybeError {
-    document["port"] = frontendPort;
-    return std::nullopt;
-  });
+MaybeError modifyPackageJSONPort(json& document, std::int64_t frontendPort) {
+  document["port"] = frontendPort;
+  return std::nullopt;
+}
+
+MaybeError editFrontendPackageJSON(const std::string& frontendDir, std::int64_t backendPort,
+                                   std::int64_t frontendPort) {
+  const std::string path = joinPath(frontendDir, "package.json");
+  auto named = [&](const Error& error) { return Error{path + ": " + error.text}; };
+
+  std::variant<std::string, Error> content = readRegularFile(path);
+  if (const Error* error = std::get_if<Error>(&content)) return named(*error);
+  std::variant<json, Error> parsed = parsePackageJSON(std::get<std::string>(content));
+  if (const Error* error = std::get_if<Error>(&parsed)) return named(*error);
+  json& document = std::get<json>(parsed);
+  // All three on the one tree before anything is written, so that a failing
+  // one leaves the file as the generator wrote it.
+  if (MaybeError error = modifyPackageJSONProxy(document, backendPort)) return named(*error);
+  if (MaybeError error = modifyPackageJSONStartScript(document, frontendPort)) return named(*error);
+  if (MaybeError error = modifyPackageJSONPort(document, frontendPort)) return named(*error);
+  WriteOutcome written = writeFileSafely(path, serializePackageJSON(document), 0644, WritePolicy::Replace);
+  if (written.error) return named(*written.error);
+  return std::nullopt;
 }

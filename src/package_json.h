@@ -9,27 +9,26 @@
 
 #include "error.h"
 
-// The rewrites of the frontend's package.json for local development. Each one
-// reads frontendDir/package.json, changes one member and writes the whole file
-// back in the fixed form of serializePackageJSON. Any failure comes back as
-// the error that aborts the run; a failure before the write leaves the file
-// as it was.
+// The changes to the frontend's package.json for local development, each on
+// a parsed tree (a member that exists is replaced, a missing one added).
 
 // Top-level "proxy": "http://localhost:<backendPort>".
-MaybeError modifyPackageJSONProxy(const std::string& frontendDir, std::int64_t backendPort);
+MaybeError modifyPackageJSONProxy(nlohmann::json& document, std::int64_t backendPort);
 
 // "scripts"."start": "PORT=<frontendPort> BROWSER=None react-scripts start".
 // The development server takes its port only from the environment, and
 // BROWSER=None keeps it from opening a browser. A missing or non-object
 // "scripts" fails with "scripts not a valid object".
-MaybeError modifyPackageJSONStartScript(const std::string& frontendDir, std::int64_t frontendPort);
+MaybeError modifyPackageJSONStartScript(nlohmann::json& document, std::int64_t frontendPort);
 
 // Top-level "port": <frontendPort> as a JSON integer.
-MaybeError modifyPackageJSONPort(const std::string& frontendDir, std::int64_t frontendPort);
+MaybeError modifyPackageJSONPort(nlohmann::json& document, std::int64_t frontendPort);
 
-// The three changes of the modify functions, made on one parsed tree and
-// written once through the safe writer: any failure leaves the file byte for
-// byte as it was, and every error text starts with the file's name
+// Reads frontendDir/package.json (a regular file only), makes the three
+// changes on the one tree and writes it once in the fixed form of
+// serializePackageJSON through the safe writer (0644 when new). Any failure
+// leaves the file byte for byte as it was and comes back as the error that
+// aborts the run; its text starts with the file's name
 // ("frontend/package.json: scripts not a valid object").
 MaybeError editFrontendPackageJSON(const std::string& frontendDir, std::int64_t backendPort,
                                    std::int64_t frontendPort);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <sys/stat.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,7 @@ using nlohmann::json;
 
 namespace {
 
-// Read and written again, as each rewrite does around its one change.
+// Read and written again, as the edit does around its changes.
 std::string roundTrip(std::string_view text) {
   auto parsed = parsePackageJSON(text);
   if (auto* error = std::get_if<Error>(&parsed)) return "error: " + error->text;
@@ -211,8 +213,32 @@ TEST(PackageJSONForm, BoundsTheNesting) {
   EXPECT_TRUE(std::holds_alternative<Error>(parsePackageJSON(nested(200000))));
 }
 
-// The rewrites on real files, in a scratch working directory, with the
-// directory as the scaffolder names it.
+TEST(PackageJSONChanges, AddWhatIsMissingAndReplaceWhatIsThere) {
+  auto parsed = parsePackageJSON(R"({"scripts": {"start": "x", "build": "b"}, "proxy": 1, "port": "x"})");
+  ASSERT_TRUE(std::holds_alternative<json>(parsed));
+  json& document = std::get<json>(parsed);
+  ASSERT_EQ(modifyPackageJSONProxy(document, 65535), std::nullopt);
+  ASSERT_EQ(modifyPackageJSONStartScript(document, 1), std::nullopt);
+  ASSERT_EQ(modifyPackageJSONPort(document, 0), std::nullopt);
+  EXPECT_EQ(serializePackageJSON(document),
+            "{\n  \"port\": 0,\n  \"proxy\": \"http://localhost:65535\",\n  \"scripts\": {\n"
+            "    \"build\": \"b\",\n    \"start\": \"PORT=1 BROWSER=None react-scripts start\"\n  }\n}");
+}
+
+TEST(PackageJSONChanges, StartScriptNeedsAScriptsObject) {
+  for (const char* text : {R"({"name": "x"})", R"({"scripts": "react-scripts start"})", R"({"scripts": ["start"]})",
+                           R"({"scripts": null})", R"({"Scripts": {}})"}) {
+    json document = std::get<json>(parsePackageJSON(text));
+    const json before = document;
+    MaybeError error = modifyPackageJSONStartScript(document, 3000);
+    ASSERT_TRUE(error.has_value()) << text;
+    EXPECT_EQ(error->text, "scripts not a valid object");
+    EXPECT_EQ(document, before) << text;
+  }
+}
+
+// The edit on real files, in a scratch working directory, with the directory
+// as the scaffolder names it.
 class PackageJSONFile : public test_support::ScratchDir {
  protected:
   void SetUp() override {
@@ -222,6 +248,17 @@ class PackageJSONFile : public test_support::ScratchDir {
 
   void write(const std::string& content) { test_support::put(file, content); }
   std::string read() { return test_support::get(file); }
+  std::string edit(std::int64_t backendPort = 8800, std::int64_t frontendPort = 3000) {
+    return test_support::errorText(editFrontendPackageJSON(frontendDir, backendPort, frontendPort));
+  }
+  // Everything in the frontend directory but the file itself, such as a temporary file left behind.
+  std::vector<std::string> others() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator("frontend")) {
+      if (entry.path().filename() != "package.json") names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
 
   const fs::path file = "frontend/package.json";
   const std::string frontendDir = "./frontend";
@@ -245,11 +282,9 @@ const std::string generated = R"({
 }
 )";
 
-TEST_F(PackageJSONFile, TheThreeRewritesInTurn) {
+TEST_F(PackageJSONFile, TheThreeChangesInOneWrite) {
   write(generated);
-  ASSERT_EQ(modifyPackageJSONProxy(frontendDir, 8800), std::nullopt);
-  ASSERT_EQ(modifyPackageJSONStartScript(frontendDir, 3000), std::nullopt);
-  ASSERT_EQ(modifyPackageJSONPort(frontendDir, 3000), std::nullopt);
+  ASSERT_EQ(edit(), "(no error)");
   EXPECT_EQ(read(),
             "{\n"
             "  \"browserslist\": {\n"
@@ -272,79 +307,58 @@ TEST_F(PackageJSONFile, TheThreeRewritesInTurn) {
             "  },\n"
             "  \"version\": \"0.1.0\"\n"
             "}");
+  EXPECT_EQ(others(), std::vector<std::string>{});
 }
 
-TEST_F(PackageJSONFile, AddsWhatIsMissingAndReplacesWhatIsThere) {
-  write(R"({"scripts": {}, "proxy": 1, "port": "x"})");
-  ASSERT_EQ(modifyPackageJSONProxy(frontendDir, 65535), std::nullopt);
-  ASSERT_EQ(modifyPackageJSONStartScript(frontendDir, 1), std::nullopt);
-  ASSERT_EQ(modifyPackageJSONPort(frontendDir, 0), std::nullopt);
-  EXPECT_EQ(read(),
-            "{\n  \"port\": 0,\n  \"proxy\": \"http://localhost:65535\",\n  \"scripts\": {\n"
-            "    \"start\": \"PORT=1 BROWSER=None react-scripts start\"\n  }\n}");
-}
-
-TEST_F(PackageJSONFile, RewritingAgainChangesNothing) {
+TEST_F(PackageJSONFile, EditingAgainChangesNothing) {
   write(generated);
-  using Rewrite = MaybeError (*)(const std::string&);
-  const Rewrite rewrites[] = {
-      [](const std::string& dir) { return modifyPackageJSONProxy(dir, 8800); },
-      [](const std::string& dir) { return modifyPackageJSONStartScript(dir, 3000); },
-      [](const std::string& dir) { return modifyPackageJSONPort(dir, 3000); },
-  };
-  for (Rewrite rewrite : rewrites) {
-    ASSERT_EQ(rewrite(frontendDir), std::nullopt);
-    std::string once = read();
-    ASSERT_EQ(rewrite(frontendDir), std::nullopt);
-    EXPECT_EQ(read(), once);
-  }
+  ASSERT_EQ(edit(), "(no error)");
+  std::string once = read();
+  ASSERT_EQ(edit(), "(no error)");
+  EXPECT_EQ(read(), once);
 }
 
-TEST_F(PackageJSONFile, AFailureLeavesTheFileAsItWas) {
+TEST_F(PackageJSONFile, AFailureLeavesTheFileByteForByteAndNamesIt) {
   const std::pair<std::string, std::string> bad[] = {
       {"{\"scripts\": {}", "frontend/package.json: parse error at line 1, column 15"},
       {"[\"scripts\"]", "frontend/package.json: top level is not a JSON object"},
       {"", "frontend/package.json: parse error at line 1, column 1"},
+      // The proxy change before it is not written either.
+      {"{\"name\": \"frontend\",\n   \"proxy\": 1}\n", "frontend/package.json: scripts not a valid object"},
+      {"{\"scripts\": [\"start\"]}", "frontend/package.json: scripts not a valid object"},
   };
   for (const auto& [content, textStart] : bad) {
     write(content);
-    for (MaybeError error : {modifyPackageJSONProxy(frontendDir, 1), modifyPackageJSONStartScript(frontendDir, 1),
-                             modifyPackageJSONPort(frontendDir, 1)}) {
-      ASSERT_TRUE(error.has_value()) << content;
-      EXPECT_TRUE(error->text.starts_with(textStart)) << error->text;
-      EXPECT_EQ(read(), content);
-    }
+    std::string error = edit();
+    EXPECT_TRUE(error.starts_with(textStart)) << error;
+    EXPECT_EQ(read(), content);
+    EXPECT_EQ(others(), std::vector<std::string>{});
   }
 }
 
-TEST_F(PackageJSONFile, StartScriptNeedsAScriptsObject) {
-  const std::string contents[] = {
-      "{\"name\": \"x\"}",
-      "{\"scripts\": \"react-scripts start\"}",
-      "{\"scripts\": [\"start\"]}",
-      "{\"scripts\": null}",
-      "{\"Scripts\": {}}",
-  };
-  for (const std::string& content : contents) {
-    write(content);
-    MaybeError error = modifyPackageJSONStartScript(frontendDir, 3000);
-    ASSERT_TRUE(error.has_value()) << content;
-    EXPECT_EQ(error->text, "scripts not a valid object");
-    EXPECT_EQ(read(), content);
-  }
+TEST_F(PackageJSONFile, OnlyARegularFileIsReadAndItsFifoOrLinkStays) {
+  test_support::put("elsewhere.json", generated);
+  ASSERT_EQ(::mkfifo("frontend/package.json", 0644), 0);
+  EXPECT_EQ(edit(), "frontend/package.json: open frontend/package.json: not a regular file");
+  EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::fifo);
+
+  fs::remove(file);
+  fs::create_symlink("../elsewhere.json", file);
+  EXPECT_EQ(edit(), "frontend/package.json: open frontend/package.json: not a regular file");
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(test_support::get("elsewhere.json"), generated);
 }
 
 TEST_F(PackageJSONFile, MissingFileIsNamedWithTheSystemsReason) {
-  MaybeError error = modifyPackageJSONProxy("./nowhere", 8800);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->text, "open nowhere/package.json: no such file or directory");
+  EXPECT_EQ(test_support::errorText(editFrontendPackageJSON("./nowhere", 8800, 3000)),
+            "nowhere/package.json: open nowhere/package.json: no such file or directory");
   EXPECT_FALSE(fs::exists("nowhere"));
 }
 
 TEST_F(PackageJSONFile, KeepsThePermissionsOfTheFile) {
   write(generated);
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_EQ(modifyPackageJSONProxy(frontendDir, 8800), std::nullopt);
+  ASSERT_EQ(edit(), "(no error)");
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 

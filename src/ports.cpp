@@ -17,11 +17,11 @@ constexpr std::int64_t largestPort = 65535;
 
 // One socket on the wildcard address: IPv6 that also takes IPv4 where the
 // system has IPv6, IPv4 otherwise.
-bool canListen(std::uint16_t port) {
+PortProbe probeListen(std::uint16_t port) {
   int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
   bool ipv6 = fd >= 0;
   if (!ipv6) fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return PortProbe::InUse;
 
   int on = 1;
   int off = 0;
@@ -41,23 +41,34 @@ bool canListen(std::uint16_t port) {
     address.sin_port = htons(port);
     bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   }
+  int bindError = errno;
   bool listening = bound == 0 && ::listen(fd, 1) == 0;
   ::close(fd);
-  return listening;
+  if (listening) return PortProbe::Free;
+  return bound != 0 && bindError == EACCES ? PortProbe::NotPermitted : PortProbe::InUse;
 }
 
-enum class Confirmation { Yes, No, InputEnded };
+enum class Confirmation { Yes, No };
 
-Confirmation askToContinue(std::FILE* in) {
+std::variant<Confirmation, Unanswered> askToContinue(std::FILE* in, Rejections rejections) {
   for (;;) {
     Answer answer = readAnswer(in, "Möchtest du fortfahren? (j/n): ");
-    if (answer.kind == AnswerKind::EndOfInput) return Confirmation::InputEnded;
+    if (answer.kind == AnswerKind::EndOfInput) return Unanswered::InputEnded;
+    if (answer.kind == AnswerKind::Interrupted) return Unanswered::Interrupted;
     std::string reply = lowerCase(answer.text);
     std::string_view trimmed = trimWhiteSpace(reply);
     if (answer.kind == AnswerKind::Line && trimmed == "j") return Confirmation::Yes;
     if (answer.kind == AnswerKind::Line && trimmed == "n") return Confirmation::No;
     sayLine("Ungültige Eingabe. Bitte gib 'j' oder 'n' ein.");
+    if (oneMoreRejection(rejections)) return Unanswered::TooManyInvalid;
   }
+}
+
+const std::string* takenBy(const TakenPorts& taken, std::int64_t port) {
+  for (const auto& [takenPort, service] : taken) {
+    if (takenPort == port) return &service;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -83,38 +94,59 @@ std::optional<std::int64_t> parsePortNumber(std::string_view text) {
   return -value;
 }
 
-bool isPortAvailable(std::int64_t port) {
-  if (port < 0 || port > largestPort) return false;
-  return canListen(static_cast<std::uint16_t>(port));
+PortProbe probePort(std::int64_t port) {
+  if (port < 0 || port > largestPort) return PortProbe::InUse;
+  return probeListen(static_cast<std::uint16_t>(port));
 }
 
-std::optional<std::int64_t> getPort(std::FILE* in, std::int64_t defaultPort, std::string_view serviceName) {
-  const std::string prompt = "Gib den Port für " + std::string(serviceName) +
-                             " ein (Drücke Enter für den Standardwert " + std::to_string(defaultPort) + "): ";
+bool isPortAvailable(std::int64_t port) { return probePort(port) == PortProbe::Free; }
+
+std::string portProblemLine(std::int64_t port, PortProbe probe) {
+  switch (probe) {
+    case PortProbe::Free:
+      return {};
+    case PortProbe::InUse:
+      return "Port " + std::to_string(port) + " ist bereits belegt.";
+    case PortProbe::NotPermitted:
+      return "Port " + std::to_string(port) + " darf dieser Benutzer nicht öffnen.";
+  }
+  return {};
+}
+
+std::variant<std::int64_t, Unanswered> getPort(std::FILE* in, const PortQuestion& question, Rejections rejections) {
+  const std::string prompt = "Gib den Port für " + std::string(question.serviceName) +
+                             " ein (Drücke Enter für den Standardwert " + std::to_string(question.defaultPort) + "): ";
   for (;;) {
     Answer answer = readAnswer(in, prompt);
-    // The end of input answers like an empty line: the default.
-    if (answer.kind == AnswerKind::EndOfInput) return defaultPort;
+    if (answer.kind == AnswerKind::EndOfInput) return Unanswered::InputEnded;
+    if (answer.kind == AnswerKind::Interrupted) return Unanswered::Interrupted;
     std::string_view portInput = trimWhiteSpace(answer.text);
-    if (answer.kind == AnswerKind::Line && portInput.empty()) return defaultPort;
 
     std::optional<std::int64_t> parsedPort;
-    if (answer.kind == AnswerKind::Line) parsedPort = parsePortNumber(portInput);
+    if (answer.kind == AnswerKind::Line) {
+      parsedPort = portInput.empty() ? std::optional<std::int64_t>(question.defaultPort) : parsePortNumber(portInput);
+    }
     // Only 1 to 65535 name a TCP port a project can use.
     if (!parsedPort || *parsedPort < 1 || *parsedPort > largestPort) {
       sayLine("Ungültiger Port. Bitte gib eine gültige Portnummer ein.");
+      if (oneMoreRejection(rejections)) return Unanswered::TooManyInvalid;
       continue;
     }
-    if (isPortAvailable(*parsedPort)) return parsedPort;
-
-    sayLine("Port " + std::to_string(*parsedPort) + " ist bereits belegt.");
-    switch (askToContinue(in)) {
-      case Confirmation::Yes:
-        return parsedPort;
-      case Confirmation::No:
-        continue;
-      case Confirmation::InputEnded:
-        return std::nullopt;
+    // nginx would proxy to itself, or two servers fight over one port.
+    if (const std::string* service = takenBy(question.taken, *parsedPort)) {
+      sayLine("Port " + std::to_string(*parsedPort) + " ist schon für " + *service +
+              " gewählt. Bitte gib einen anderen Port ein.");
+      if (oneMoreRejection(rejections)) return Unanswered::TooManyInvalid;
+      continue;
     }
+    if (portInput.empty()) return *parsedPort;  // the default is taken unprobed
+
+    PortProbe probe = probePort(*parsedPort);
+    if (probe == PortProbe::Free) return *parsedPort;
+    sayLine(portProblemLine(*parsedPort, probe));
+    auto confirmation = askToContinue(in, Rejections{rejections.interactive, 0});
+    if (auto* unanswered = std::get_if<Unanswered>(&confirmation)) return *unanswered;
+    if (std::get<Confirmation>(confirmation) == Confirmation::Yes) return *parsedPort;
+    rejections.inARow = 0;  // "n" is an answer, not a rejection
   }
 }

@@ -3,17 +3,40 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "console.h"
 
 // An optional sign and one or more decimal digits, within the signed 64-bit
 // range; nothing else.
 std::optional<std::int64_t> parsePortNumber(std::string_view text);
 
+enum class PortProbe { Free, InUse, NotPermitted };
+
 // Tries to listen on the port on all local interfaces and closes at once.
-// A number that is no TCP port is never available (it must not wrap).
+// NotPermitted: this user may not open it (a port below 1024, say). A number
+// that is no TCP port is never free (it must not wrap).
+PortProbe probePort(std::int64_t port);
 bool isPortAvailable(std::int64_t port);
 
-// Asks for a port until one is chosen. An empty answer, or the end of input at
-// the port prompt, takes the default. No value: the input ended at the
-// confirmation prompt.
-std::optional<std::int64_t> getPort(std::FILE* in, std::int64_t defaultPort, std::string_view serviceName);
+// The line that says why a probed port is a problem; empty for a free port.
+std::string portProblemLine(std::int64_t port, PortProbe probe);
+
+// The ports already chosen for the project's other services, with their names.
+using TakenPorts = std::vector<std::pair<std::int64_t, std::string>>;
+
+struct PortQuestion {
+  std::int64_t defaultPort = 0;
+  std::string_view serviceName;
+  TakenPorts taken;
+};
+
+// Asks for a port until one is chosen: an empty answer takes the default
+// (unprobed), a typed port is probed and, when it is in use or not allowed,
+// taken only after a confirmation. A port already taken by another service
+// of the project is refused.
+std::variant<std::int64_t, Unanswered> getPort(std::FILE* in, const PortQuestion& question, Rejections rejections);

@@ -59,17 +59,22 @@ namespace {
 
 struct PortRun {
   std::optional<std::int64_t> port;
+  std::optional<Unanswered> unanswered;
   std::string out;
 };
 
 // Runs getPort on the given answers, with standard output caught in a file.
-PortRun runGetPort(const std::string& answers, std::int64_t defaultPort = 8800) {
+PortRun runGetPort(const std::string& answers, std::int64_t defaultPort = 8800, TakenPorts taken = {},
+                   bool interactive = true) {
   std::FILE* in = ::fmemopen(const_cast<char*>(answers.data()), answers.size(), "r");
   std::FILE* caught = std::tmpfile();
   int savedOut = ::dup(STDOUT_FILENO);
   ::dup2(::fileno(caught), STDOUT_FILENO);
   PortRun run;
-  run.port = getPort(answers.empty() ? std::tmpfile() : in, defaultPort, "Backend");
+  auto got = getPort(answers.empty() ? std::tmpfile() : in, PortQuestion{defaultPort, "Backend", std::move(taken)},
+                     Rejections{interactive, 0});
+  if (auto* port = std::get_if<std::int64_t>(&got)) run.port = *port;
+  if (auto* unanswered = std::get_if<Unanswered>(&got)) run.unanswered = *unanswered;
   ::dup2(savedOut, STDOUT_FILENO);
   ::close(savedOut);
   std::rewind(caught);
@@ -108,12 +113,50 @@ int freePort() {
 
 }  // namespace
 
-TEST(GetPort, EmptyAnswerOrEndOfInputTakesTheDefaultUnprobed) {
+TEST(GetPort, EmptyAnswerTakesTheDefaultUnprobed) {
   HeldListener held;  // even a default that is in use is taken as it is
-  for (const std::string answers : {"\n", " \t\xC2\xA0\n", ""}) {
+  for (const std::string answers : {"\n", " \t\xC2\xA0\n"}) {
     PortRun run = runGetPort(answers, held.port);
     EXPECT_EQ(run.port, held.port);
+    EXPECT_EQ(run.out, "Gib den Port für Backend ein (Drücke Enter für den Standardwert " + std::to_string(held.port) + "): ");
   }
+}
+
+TEST(GetPort, EndOfInputLeavesThePortUnanswered) {
+  // Also after a rejected answer: the default would silently replace what was meant.
+  for (const std::string answers : {"", "80a\n", "80a"}) {
+    PortRun run = runGetPort(answers);
+    EXPECT_EQ(run.port, std::nullopt) << answers;
+    EXPECT_EQ(run.unanswered, Unanswered::InputEnded) << answers;
+  }
+}
+
+TEST(GetPort, PortOfAnotherServiceIsRefusedAlsoAsTheDefault) {
+  const std::string taken = "Port 8800 ist schon für nginx gewählt. Bitte gib einen anderen Port ein.\n";
+  int free = freePort();
+  PortRun typed = runGetPort("8800\n" + std::to_string(free) + "\n", 3000, {{8800, "nginx"}});
+  EXPECT_EQ(typed.port, free);
+  EXPECT_EQ(typed.out, "Gib den Port für Backend ein (Drücke Enter für den Standardwert 3000): " + taken +
+                           "Gib den Port für Backend ein (Drücke Enter für den Standardwert 3000): ");
+  PortRun byDefault = runGetPort("\n" + std::to_string(free) + "\n", 8800, {{8800, "nginx"}});
+  EXPECT_EQ(byDefault.port, free);
+  EXPECT_EQ(byDefault.out, prompt + taken + prompt);
+}
+
+TEST(GetPort, WithoutATerminalTenRejectionsInARowEndTheQuestion) {
+  std::string nine;
+  for (int i = 0; i < 9; ++i) nine += "x\n";
+  PortRun endured = runGetPort(nine + "\n", 8800, {}, false);
+  EXPECT_EQ(endured.port, 8800);
+  PortRun ended = runGetPort(nine + "x\n\n", 8800, {}, false);
+  EXPECT_EQ(ended.unanswered, Unanswered::TooManyInvalid);
+  std::string expected;
+  for (int i = 0; i < 10; ++i) expected += prompt + invalid;
+  EXPECT_EQ(ended.out, expected);
+  // At a terminal the question is asked again, however often.
+  std::string many;
+  for (int i = 0; i < 30; ++i) many += "x\n";
+  EXPECT_EQ(runGetPort(many + "\n").port, 8800);
 }
 
 TEST(GetPort, AcceptedFormsOfAFreePort) {
@@ -154,5 +197,6 @@ TEST(GetPort, PortInUseNeedsConfirmation) {
   // The end of input leaves the question unanswered: no port.
   PortRun ended = runGetPort(port + "\n");
   EXPECT_EQ(ended.port, std::nullopt);
+  EXPECT_EQ(ended.unanswered, Unanswered::InputEnded);
   EXPECT_EQ(ended.out, prompt + inUse + askContinue);
 }

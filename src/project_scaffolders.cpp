@@ -1,23 +1,54 @@
 #include "project_scaffolders.h"
 
-#include <string>
+#include <algorithm>
 
-#include "console.h"
+#include "file_system.h"
 
-int runCommands(const std::vector<Command>& commands) {
-  int failed = 0;
-  for (const Command& command : commands) {
-    if (!execCommand(command).succeeded) ++failed;
+Plan planFor(char kind, const Config& config, const ProjectPlace& place) {
+  switch (kind) {
+    case 'a':
+      return initializeSmallWebProject(config, place);
+    case 'b':
+      return initializeMediumProject(config, place);
+    default:
+      return initializeReactNativeProject(place);
   }
-  return failed;
 }
 
-Outcome finishWebProject(int failedCommands, std::string_view successLine) {
-  if (failedCommands == 0) {
-    sayLine(successLine);
-    return {};
+Step projectFile(std::string path, std::string_view templateText, const Config& config) {
+  FileStep step;
+  step.path = std::move(path);
+  step.rule = FileStep::Rule::Replace;
+  step.text = templateText;
+  step.data = templateFields(config);
+  return step;
+}
+
+namespace {
+
+// Characters, not bytes: the labels' umlauts take two bytes and one column.
+std::size_t columns(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+}  // namespace
+
+std::vector<std::string> nextStepLines(const ProjectPlace& place, const std::vector<NextStep>& steps) {
+  std::size_t width = 0;
+  for (const NextStep& step : steps) width = std::max(width, columns(step.label));
+  std::vector<std::string> lines = {"Nächste Schritte:"};
+  for (const NextStep& step : steps) {
+    std::string text = step.text;
+    if (step.inProject) {
+      // Relative to where the tool was started, so that the line can be
+      // pasted into the same shell.
+      std::string dir = place.shownDir.empty() ? *step.inProject : joinPath(place.shownDir, *step.inProject);
+      if (dir.starts_with('-')) dir = "./" + dir;  // not an option of cd
+      if (!dir.empty() && dir != ".") text = "cd " + shellQuote(dir) + " && " + text;
+    }
+    lines.push_back("  " + step.label + ":" + std::string(width - columns(step.label) + 1, ' ') + text);
   }
-  sayLine("Das Projekt wurde mit Fehlern erstellt: " + std::to_string(failedCommands) +
-          (failedCommands == 1 ? " Befehl ist fehlgeschlagen." : " Befehle sind fehlgeschlagen."));
-  return Outcome{1, std::nullopt};
+  return lines;
 }

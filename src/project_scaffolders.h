@@ -1,21 +1,35 @@
 #pragma once
 
-#include <string_view>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "command_runner.h"
 #include "config.h"
-#include "error.h"
+#include "plan.h"
 
-// One scaffolder per project kind; each runs its fixed steps in the working
-// directory and returns how the run ended.
-Outcome initializeSmallWebProject(Config config);
-Outcome initializeMediumProject(Config config);
-Outcome initializeReactNativeProject();
+// Where the project is made.
+struct ProjectPlace {
+  std::string shownDir;     // the directory as the user named it; empty: the working directory
+  std::string absoluteDir;  // its absolute path for messages that name one; empty when unknown
+};
 
-// Runs the commands one after another, whatever fails; returns how many failed.
-int runCommands(const std::vector<Command>& commands);
+// One scaffolder per project kind; each describes its steps as a Plan.
+Plan initializeSmallWebProject(const Config& config, const ProjectPlace& place);
+Plan initializeMediumProject(const Config& config, const ProjectPlace& place);
+Plan initializeReactNativeProject(const ProjectPlace& place);
 
-// The last line of a web project: the success line when every command ran
-// clean, otherwise the line that says how many failed, and exit status 1.
-Outcome finishWebProject(int failedCommands, std::string_view successLine);
+// The plan of the chosen kind ('a', 'b' or 'c').
+Plan planFor(char kind, const Config& config, const ProjectPlace& place);
+
+// The steps that write a project file from its template with the Config.
+Step projectFile(std::string path, std::string_view templateText, const Config& config);
+
+// The "Nächste Schritte:" block: each entry a label and a command or address;
+// `inProject` entries are commands to run in a directory of the project
+// (relative to it, "" for its root), which get the cd into it.
+struct NextStep {
+  std::string label;
+  std::string text;
+  std::optional<std::string> inProject;
+};
+std::vector<std::string> nextStepLines(const ProjectPlace& place, const std::vector<NextStep>& steps);

@@ -1,10 +1,13 @@
-#include "console.h"
 #include "node_tools.h"
 #include "project_scaffolders.h"
 
-Outcome initializeReactNativeProject() {
-  sayLine("Initialisiere ein neues React Native Projekt...");
-  // The React Native tool lays the app out itself; a failed run is no app.
-  if (!execCommand(reactNativeCommand()).succeeded) return Outcome{1, std::nullopt};
-  return {};
+Plan initializeReactNativeProject(const ProjectPlace& place) {
+  Plan plan;
+  plan.steps.push_back(SayStep{"Initialisiere ein neues React Native Projekt..."});
+  // The React Native tool lays the app out itself; a failed run is no app,
+  // and ends with status 1 (there is no success line to replace).
+  plan.steps.push_back(CommandStep{reactNativeCommand(), ""});
+  const Command metro = startMetroCommand();
+  plan.nextSteps = nextStepLines(place, {{"Metro starten", commandLine(metro), metro.workingDir}});
+  return plan;
 }

@@ -1,9 +1,4 @@
-#include <string>
-#include <string_view>
-
-#include "console.h"
 #include "file_system.h"
-#include "file_writers.h"
 #include "node_tools.h"
 #include "project_scaffolders.h"
 #include "textbausteine/backend_ts_config.h"
@@ -11,34 +6,45 @@
 #include "textbausteine/small_web_project_dockerfile.h"
 #include "textbausteine/small_web_project_express_index.h"
 #include "textbausteine/small_web_project_fastify_index.h"
+#include "textbausteine/small_web_project_index_html.h"
 #include "workspace_defaults.h"
 
-Outcome initializeSmallWebProject(Config config) {
-  sayLine("Initialisiere ein kleines Webprojekt...");
+Plan initializeSmallWebProject(const Config& config, const ProjectPlace& place) {
+  Plan plan;
+  auto add = [&](Step step) { plan.steps.push_back(std::move(step)); };
 
-  if (MaybeError error = makeDirectories("backend/src/static", 0755)) {
-    sayLine("Fehler beim Erstellen des statischen Verzeichnisses: " + error->text);
-    return Outcome{1, std::nullopt};
+  add(SayStep{"Initialisiere ein kleines Webprojekt..."});
+  add(GuardStep{{"backend", "backend/src", "backend/src/static", ".vscode"}});
+  add(DirectoryStep{"backend/src/static", DirectoryStep::Rule::ExitOne,
+                    "Fehler beim Erstellen des statischen Verzeichnisses:", ""});
+  for (Command& command : smallWebProjectBackendCommands(config.ServerChoice)) add(CommandStep{std::move(command), ""});
+
+  add(projectFile("backend/tsconfig.json", textbausteine::BackendTsConfigTemplate, config));
+  add(projectFile("backend/src/index.ts",
+                  config.ServerChoice == "express" ? textbausteine::SmallWebProjectExpressIndexTemplate
+                                                   : textbausteine::SmallWebProjectFastifyIndexTemplate,
+                  config));
+  add(projectFile("Dockerfile", textbausteine::SmallWebProjectDockerfileTemplate, config));
+  add(projectFile("docker-compose.yml", textbausteine::DockerComposeTemplate, config));
+
+  // A fresh project answers GET / with a page of its own, not with a 404.
+  FileStep firstPage;
+  firstPage.path = "backend/src/static/index.html";
+  firstPage.rule = FileStep::Rule::IfMissing;
+  firstPage.text = textbausteine::SmallWebProjectIndexHtmlTemplate;
+  firstPage.data = templateFields(config);
+  firstPage.failureText = "Fehler beim Schreiben der ersten Seite:";
+  add(std::move(firstPage));
+
+  for (Step& step : copy_default_files(config.FrontendPort, config.BackendPort, config.Frontend, place.absoluteDir)) {
+    add(std::move(step));
   }
 
-  const int failedCommands = runCommands(smallWebProjectBackendCommands(config.ServerChoice));
-
-  struct ProjectFile {
-    std::string path;
-    std::string_view text;
-  };
-  const ProjectFile files[] = {
-      {"backend/tsconfig.json", textbausteine::BackendTsConfigTemplate},
-      {"backend/src/index.ts", config.ServerChoice == "express" ? textbausteine::SmallWebProjectExpressIndexTemplate
-                                                                : textbausteine::SmallWebProjectFastifyIndexTemplate},
-      {"Dockerfile", textbausteine::SmallWebProjectDockerfileTemplate},
-      {"docker-compose.yml", textbausteine::DockerComposeTemplate},
-  };
-  const TemplateFields data = templateFields(config);
-  for (const ProjectFile& file : files) {
-    if (MaybeError error = generateFileFromTemplate(file.path, file.text, data)) return abortWith(*error);
-  }
-
-  copy_default_files(config.FrontendPort, config.BackendPort, config.Frontend);
-  return finishWebProject(failedCommands, "Kleines Webprojekt erfolgreich initialisiert.");
+  plan.successLine = "Kleines Webprojekt erfolgreich initialisiert.";
+  const std::string port = std::to_string(config.BackendPort);
+  plan.nextSteps = nextStepLines(place, {
+                                            {"Backend starten", commandLine(startBackendCommand()), startBackendCommand().workingDir},
+                                            {"Im Browser öffnen", "http://localhost:" + port + "/", std::nullopt},
+                                        });
+  return plan;
 }

@@ -50,7 +50,8 @@ std::variant<ParsedTemplate, Error> parseTemplate(std::string_view name, std::st
   return parsed;
 }
 
-MaybeError renderTemplateInto(const ParsedTemplate& parsed, const TemplateFields& fields, std::string& out) {
+std::variant<std::string, Error> renderTemplate(const ParsedTemplate& parsed, const TemplateFields& fields) {
+  std::string out;
   for (const TemplatePiece& piece : parsed.pieces) {
     if (!piece.isField) {
       out += piece.text;
@@ -62,11 +63,5 @@ MaybeError renderTemplateInto(const ParsedTemplate& parsed, const TemplateFields
     }
     out += field->second;
   }
-  return std::nullopt;
-}
-
-std::variant<std::string, Error> renderTemplate(const ParsedTemplate& parsed, const TemplateFields& fields) {
-  std::string out;
-  if (MaybeError error = renderTemplateInto(parsed, fields, out)) return *error;
   return out;
 }

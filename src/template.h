@@ -31,7 +31,3 @@ std::variant<ParsedTemplate, Error> parseTemplate(std::string_view name, std::st
 
 // Fills the placeholders from the record; a field the record lacks is an error.
 std::variant<std::string, Error> renderTemplate(const ParsedTemplate& parsed, const TemplateFields& fields);
-
-// The same, appending to `out` as it goes: after an error `out` holds what
-// was rendered before the failing placeholder.
-MaybeError renderTemplateInto(const ParsedTemplate& parsed, const TemplateFields& fields, std::string& out);

@@ -9,7 +9,10 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -53,6 +56,34 @@ inline mode_t modeOf(const std::filesystem::path& path) {
   struct stat status {};
   ::lstat(path.c_str(), &status);
   return status.st_mode & 07777;
+}
+
+// Runs the function in a child process, for what changes the signal handling
+// of the whole process; its result becomes the child's exit status.
+template <typename Function>
+pid_t runInChild(Function&& function) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(function());
+  return pid;
+}
+
+// The child's exit status; -1 when it ended otherwise. A child still running
+// after 30 s fails the test and is killed, so that no test hangs.
+inline int exitStatusOf(pid_t pid) {
+  int status = 0;
+  for (int waited = 0;; ++waited) {
+    pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) break;
+    if (ended < 0 && errno != EINTR) return -1;
+    if (waited == 30'000) {
+      ADD_FAILURE() << "the child did not end within 30 s; killed";
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    ::usleep(1000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 inline std::string errorText(const MaybeError& error) { return error ? error->text : "(no error)"; }

@@ -4,7 +4,9 @@
 
 namespace {
 
-// Decodes one UTF-8 sequence at the front; returns its length, 0 when invalid.
+// Decodes one UTF-8 sequence at the front as RFC 3629 has it; returns its
+// length, 0 when invalid. Overlong forms, surrogates and values above
+// U+10FFFF are invalid: "\xC1\x81" must not pass for "a".
 std::size_t decodeFront(std::string_view text, char32_t& out) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   if (text.empty()) return 0;
@@ -20,6 +22,8 @@ std::size_t decodeFront(std::string_view text, char32_t& out) {
     if ((byte(i) & 0xC0) != 0x80) return 0;
     value = (value << 6) | (byte(i) & 0x3F);
   }
+  constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
   out = value;
   return length;
 }

@@ -31,6 +31,30 @@ TEST(LowerCase, MapsExactlyTheLettersThatCanBecomeAnAsciiWord) {
   EXPECT_EQ(lowerCase("\xFF" "A"), "\xFF" "a");
 }
 
+TEST(Utf8, OverlongSurrogateAndTooLargeFormsAreInvalidBytesNotCharacters) {
+  struct Case {
+    std::string bytes;
+    std::string what;
+  };
+  const Case cases[] = {
+      {"\xC1\x81", "overlong 'A'"},
+      {"\xC0\xA0", "overlong blank"},
+      {"\xE0\x80\xA0", "overlong blank in three bytes"},
+      {"\xE0\x82\xA0", "overlong NBSP"},
+      {"\xF0\x80\x80\xA0", "overlong blank in four bytes"},
+      {"\xED\xA0\x80", "surrogate"},
+      {"\xF4\x90\x80\x80", "above U+10FFFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(lowerCase(c.bytes), c.bytes);  // no letter to map
+    EXPECT_EQ(trimWhiteSpace(c.bytes + "a" + c.bytes), c.bytes + "a" + c.bytes);  // no white space to strip
+  }
+  // The largest forms that are still valid decode as before.
+  EXPECT_EQ(trimWhiteSpace("\xE2\x80\x80" "a"), "a");                        // U+2000, three bytes
+  EXPECT_EQ(lowerCase("\xF4\x8F\xBF\xBF" "A"), "\xF4\x8F\xBF\xBF" "a");  // U+10FFFF
+}
+
 TEST(ProjectName, ValidationAndSanitising) {
   struct Case {
     std::string name;

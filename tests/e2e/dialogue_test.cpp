@@ -20,10 +20,11 @@ const std::string reactNativeLine =
     "npx @react-native-community/cli@latest init MyReactNativeApp --template @react-native-community/template@latest";
 const std::string reactNativeStart = "Initialisiere ein neues React Native Projekt...\n";
 const std::string inputEnded = "\nDie Eingabe ist zu Ende. Es wurde nichts erstellt.\n";
+const std::string reactNativeNext = "Nächste Schritte:\n  Metro starten: cd MyReactNativeApp && npx react-native start\n";
 
 TEST_F(Dialogue, ReactNativeRunsItsToolOnceWithTheFixedCommandLine) {
   RunResult result = run("c\nshop\n");
-  EXPECT_EQ(result.out, menu + namePrompt + reactNativeStart + "standin: " + reactNativeLine + "\n");
+  EXPECT_EQ(result.out, menu + namePrompt + reactNativeStart + "standin: " + reactNativeLine + "\n" + reactNativeNext);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(recordedCommands(scratch), std::vector<std::string>{reactNativeLine});
@@ -50,6 +51,8 @@ TEST_F(Dialogue, MenuAcceptsCaseAndSurroundingWhiteSpaceAndRejectsTheRest) {
       {"", false},
       {"c c", false},
       {"\xE2\x80\x8B" "c", false},   // zero-width space is no white space
+      {"\xC1\x83", false},            // an overlong "C" is no letter
+      {"\xC0\xA0" "c", false},        // an overlong blank is no white space
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("answer: " + c.answer);
@@ -64,12 +67,35 @@ TEST_F(Dialogue, MenuAcceptsCaseAndSurroundingWhiteSpaceAndRejectsTheRest) {
 
 TEST_F(Dialogue, ProjectNameIsValidatedAsTypedAndRepeatedAlone) {
   const std::string invalid = "Ungültiger Projektname. Bitte gib einen gültigen Namen ein.\n";
-  for (const std::string name : {"My-App", "my app", "my_app", "m\xC3\xA4rchen", "", " shop", "shop ", "---"}) {
+  // Longer than a DNS label (63) is no name either: it becomes the host name.
+  for (const std::string& name : std::vector<std::string>{"My-App", "my app", "my_app", "m\xC3\xA4rchen", "", " shop", "shop ", "---",
+                                 std::string(64, 'a')}) {
     SCOPED_TRACE("name: " + name);
-    RunResult result = run("c\n" + name + "\nshop\n");
-    EXPECT_EQ(result.out, menu + namePrompt + invalid + namePrompt + reactNativeStart + "standin: " + reactNativeLine + "\n");
+    RunResult result = run("c\n" + name + "\n" + std::string(63, 'a') + "\n");
+    EXPECT_EQ(result.out, menu + namePrompt + invalid + namePrompt + reactNativeStart + "standin: " + reactNativeLine +
+                              "\n" + reactNativeNext);
     EXPECT_EQ(result.exitStatus, 0);
   }
+}
+
+TEST_F(Dialogue, WithoutATerminalTenRejectedAnswersInARowEndTheRun) {
+  // As `yes | geruest` would feed it: it must end, and write nothing.
+  std::string yes;
+  for (int i = 0; i < 1000; ++i) yes += "y\n";
+  const std::string rejected = "Ungültige Eingabe. Bitte wähle eine gültige Option.\n";
+  std::string expected;
+  for (int i = 0; i < 10; ++i) expected += menu + rejected;
+  RunResult result = run(yes);
+  EXPECT_EQ(result.out, expected + "Zu viele ungültige Eingaben. Es wurde nichts erstellt.\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.work));
+
+  // Nine in a row, then a good one: the count starts again at the next question.
+  std::string nine;
+  for (int i = 0; i < 9; ++i) nine += "x\n";
+  RunResult recovered = run(nine + "c\n" + nine + "shop\n");
+  EXPECT_EQ(recovered.exitStatus, 0) << recovered.out;
+  EXPECT_EQ(recordedCommands(scratch), std::vector<std::string>{reactNativeLine});
 }
 
 TEST_F(Dialogue, FrameworkIsAskedForTheWebKindsOnly) {
@@ -87,8 +113,13 @@ TEST_F(Dialogue, MediumKindAsksThreePortsInOrder) {
 }
 
 TEST_F(Dialogue, EndOfInputBeforeTheDialogueIsCompleteEndsWithStatusOneAndRunsNothing) {
-  // At every prompt that needs an answer; the port prompts take their default instead.
-  for (const std::string input : {"", "x\n", "c\n", "c\nBad\n", "a\nshop\n", "a\nshop\nkoa\n"}) {
+  // At every prompt, the port prompts too: their default is taken only for an
+  // empty line, never for a missing one (also not after a rejected answer).
+  HeldPort held;
+  const std::string inUse = std::to_string(held.port) + "\n";
+  for (const std::string& input : std::vector<std::string>{"", "x\n", "c\n", "c\nBad\n", "a\nshop\n", "a\nshop\nkoa\n", "a\nshop\nexpress\n",
+                                  "a\nshop\nexpress\nabc\n", "a\nshop\nexpress\n" + inUse, "b\nshop\nexpress\n\n",
+                                  "b\nshop\nexpress\n\n\n", "b\nshop\nexpress\n\n\n80a"}) {
     SCOPED_TRACE("input: " + input);
     RunResult result = run(input);
     EXPECT_EQ(result.exitStatus, 1);
@@ -98,14 +129,6 @@ TEST_F(Dialogue, EndOfInputBeforeTheDialogueIsCompleteEndsWithStatusOneAndRunsNo
   }
 }
 
-TEST_F(Dialogue, EndOfInputAtAPortPromptTakesTheDefaults) {
-  RunResult result = run("b\nshop\nexpress\n");
-  std::string dialogue = menu + namePrompt + serverPrompt + portPrompt("Backend", 8800) + portPrompt("nginx", 80) +
-                         portPrompt("Frontend", 3000);
-  EXPECT_EQ(result.out.substr(0, dialogue.size()), dialogue);
-  EXPECT_EQ(result.out.find("Die Eingabe ist zu Ende"), std::string::npos);
-}
-
 TEST_F(Dialogue, LineLongerThanTheBoundIsRejectedWholeAtEveryPrompt) {
   const std::string longAnswer(65537, 'c');
   RunResult menuResult = run(longAnswer + "\nc\nshop\n");
@@ -113,11 +136,14 @@ TEST_F(Dialogue, LineLongerThanTheBoundIsRejectedWholeAtEveryPrompt) {
   EXPECT_EQ(menuResult.out.substr(0, rejectedMenu.size()), rejectedMenu);
   EXPECT_EQ(menuResult.exitStatus, 0);
 
-  // A name of exactly the bound is still a name; one byte more is not, and its tail is no answer.
+  // A line of exactly the bound is still an answer; one byte more is not, and its tail is no answer.
   writeFile(scratch.log, "");
-  RunResult nameResult = run("c\n" + std::string(65537, 'a') + "\n" + std::string(65536, 'a') + "\n");
+  RunResult boundResult = run("c" + std::string(65535, ' ') + "\nshop\n");
+  EXPECT_EQ(boundResult.out.substr(0, (menu + namePrompt).size()), menu + namePrompt);
+  writeFile(scratch.log, "");
+  RunResult nameResult = run("c\n" + std::string(65537, 'a') + "\nshop\n");
   EXPECT_EQ(nameResult.out, menu + namePrompt + "Ungültiger Projektname. Bitte gib einen gültigen Namen ein.\n" +
-                                namePrompt + reactNativeStart + "standin: " + reactNativeLine + "\n");
+                                namePrompt + reactNativeStart + "standin: " + reactNativeLine + "\n" + reactNativeNext);
 }
 
 TEST_F(Dialogue, ReactNativeFailureIsReportedAndEndsWithStatusOne) {

@@ -61,6 +61,15 @@ const std::string expressCommands =
     "standin: npm install --prefix backend express dotenv @types/express @types/dotenv\n"
     "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node\n";
 
+// The safe writer's temporary files below the directory.
+std::vector<std::string> temporaryFiles(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    if (entry.path().filename().string().ends_with(".tmp")) names.push_back(entry.path().string());
+  }
+  return names;
+}
+
 // No write bits: the owner (if it is the user) cannot write, nor can anyone else but root.
 void takeWriteAway(const fs::path& path) {
   fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -88,69 +97,118 @@ TEST_F(Faults, MediumKindInAnUnwritableDirectoryStopsAtTheBackendAfterTheFronten
   EXPECT_EQ(result.out, menu + namePrompt + serverPrompt + portPrompt("Backend", 8800) + portPrompt("nginx", 80) +
                             portPrompt("Frontend", 3000) + "Initialisiere ein mittleres Projekt...\n" +
                             "standin: npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript\n"
-                            "standin: rm -rf ./frontend/.git\n"
+                            // the generator could make nothing: there is no repository of its own to remove
+                            "frontend/.git wird nicht entfernt: der Generator hat es nicht angelegt.\n"
                             "standin: npm install --prefix frontend react@18 react-dom@18\n"
                             "Fehler beim Erstellen des Backend-Verzeichnisses: mkdir backend: permission denied\n");
   EXPECT_EQ(result.err.find("panic"), std::string::npos) << result.err;  // the stand-in's own complaints may stand there
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(recordedCommands(scratch).size(), 3u);
+  EXPECT_EQ(recordedCommands(scratch).size(), 2u);
   EXPECT_TRUE(fs::is_empty(scratch.work));
 }
 
-TEST_F(Faults, UnwritableProjectFileAbortsWithStatusTwoAndKeepsItsContent) {
-  // The project files in the order they are written; each case makes one of
-  // them unwritable: those before it are written, those after it are not.
+TEST_F(Faults, ProjectFileInAnUnwritableDirectoryAbortsWithStatusTwoAndKeepsItsContent) {
+  // The project files in the order they are written. A file is replaced by a
+  // new one beside it, so the directory must take the new file: each case
+  // takes that from one file's directory. The files before it are written,
+  // those after it are not.
   const std::vector<std::string> projectFiles = {"backend/tsconfig.json", "backend/src/index.ts", "Dockerfile",
                                                  "docker-compose.yml"};
-  for (std::size_t blocked = 0; blocked < projectFiles.size(); ++blocked) {
-    SCOPED_TRACE("unwritable: " + projectFiles[blocked]);
+  struct Case {
+    std::size_t blocked;    // the file that cannot be written
+    std::string directory;  // its directory, made unwritable
+  };
+  for (const Case& c : {Case{0, "backend"}, Case{1, "backend/src"}, Case{2, "."}}) {
+    const std::string& blockedFile = projectFiles[c.blocked];
+    SCOPED_TRACE("unwritable: " + c.directory);
     freshScratch();
     userDirectory("backend/src/static");
-    const fs::path file = scratch.work / projectFiles[blocked];
+    // The stand-in's npm init rewrites the file it finds.
+    writeFile(scratch.work / "backend/package.json", "{}\n");
+    handOver(scratch.work / "backend/package.json", user);
+    const fs::path file = scratch.work / blockedFile;
     writeFile(file, "earlier content\n");
-    takeWriteAway(file);
+    const fs::path directory = scratch.work / c.directory;
+    takeBack(directory);
+    takeWriteAway(directory);
 
     RunResult result = run(smallExpress);
-    EXPECT_EQ(result.err, "panic: open " + projectFiles[blocked] + ": permission denied\n");
+    EXPECT_EQ(result.err, "panic: open " + blockedFile + ": permission denied\n");
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.out, smallDialogue() + smallStart + expressCommands);  // no success line
     EXPECT_EQ(readFile(file), "earlier content\n");
     for (std::size_t i = 0; i < projectFiles.size(); ++i) {
-      if (i == blocked) continue;
-      EXPECT_EQ(fs::exists(scratch.work / projectFiles[i]), i < blocked) << projectFiles[i];
+      if (i == c.blocked) continue;
+      EXPECT_EQ(fs::exists(scratch.work / projectFiles[i]), i < c.blocked) << projectFiles[i];
     }
     // The abort comes before the workspace defaults.
     EXPECT_FALSE(fs::exists(scratch.work / ".vscode"));
     EXPECT_FALSE(fs::exists(scratch.work / ".gitignore"));
+    EXPECT_EQ(temporaryFiles(scratch.work), std::vector<std::string>{});
   }
 }
 
-TEST_F(Faults, VscodeThatCannotBeCreatedIsReportedInEnglishAndTheRunGoesOn) {
-  // The project's own entries exist and are the user's; the working directory
-  // itself takes nothing new.
+TEST_F(Faults, ReadOnlyProjectFileIsReplacedAsACheckoutWouldAndKeepsItsMode) {
+  // The directories are the user's; the files are not, and nobody may write them.
   userDirectory("backend/src/static");
-  for (const char* name : {"Dockerfile", "docker-compose.yml"}) {
-    writeFile(scratch.work / name, "old\n");
-    handOver(scratch.work / name, user);
+  const std::vector<std::string> projectFiles = {"backend/tsconfig.json", "backend/src/index.ts", "Dockerfile",
+                                                 "docker-compose.yml"};
+  for (const std::string& name : projectFiles) {
+    writeFile(scratch.work / name, "earlier content\n");
+    fs::permissions(scratch.work / name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
-  takeBack(scratch.work);
-  takeWriteAway(scratch.work);
 
   RunResult result = run(smallExpress);
-  const std::string dir = scratch.work.string();
-  EXPECT_EQ(result.out, smallDialogue() + smallStart + expressCommands +
-                            "Error creating .vscode directory: mkdir " + dir + "/.vscode: permission denied\n"
-                            "Error writing .gitignore: open " + dir + "/.gitignore: permission denied\n"
-                            "Error writing .dockerignore: open " + dir + "/.dockerignore: permission denied\n"
-                            "Error writing tasks.json: open " + dir + "/.vscode/tasks.json: no such file or directory\n"
-                            "Error writing launch.json: open " + dir + "/.vscode/launch.json: no such file or directory\n"
-                            "Kleines Webprojekt erfolgreich initialisiert.\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_NE(readFile(scratch.work / "Dockerfile"), "old\n");
-  EXPECT_NE(readFile(scratch.work / "docker-compose.yml"), "old\n");
-  EXPECT_TRUE(fs::exists(scratch.work / "backend/tsconfig.json"));
-  EXPECT_FALSE(fs::exists(scratch.work / ".vscode"));
+  for (const std::string& name : projectFiles) {
+    EXPECT_NE(readFile(scratch.work / name), "earlier content\n") << name;
+    EXPECT_EQ(fs::status(scratch.work / name).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read)
+        << name;
+  }
+}
+
+TEST_F(Faults, EditorFilesThatCannotBeWrittenOrLookedAtAreReportedInEnglishAndCountedAsFailed) {
+  struct Case {
+    std::string what;
+    fs::perms vscodePermissions;  // for everyone
+    std::string operation;        // what fails for each editor file
+  };
+  const Case cases[] = {
+      {"no write permission", fs::perms(0555), "open"},
+      // Whether the file exists cannot be learnt: that is no "exists".
+      {"no search permission", fs::perms(0666), "stat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    freshScratch();
+    fs::create_directory(scratch.work / ".vscode");
+    fs::permissions(scratch.work / ".vscode", c.vscodePermissions);
+
+    RunResult result = run(smallExpress);
+    const std::string vscode = scratch.work.string() + "/.vscode";
+    EXPECT_EQ(result.out, smallDialogue() + smallStart + expressCommands + "Error writing tasks.json: " + c.operation +
+                              " " + vscode + "/tasks.json: permission denied\n" + "Error writing launch.json: " +
+                              c.operation + " " + vscode + "/launch.json: permission denied\n" +
+                              "Das Projekt wurde mit Fehlern erstellt: 2 Dateien konnten nicht geschrieben werden.\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(fs::is_regular_file(scratch.work / ".gitignore"));
+    EXPECT_TRUE(fs::is_regular_file(scratch.work / ".dockerignore"));
+    fs::permissions(scratch.work / ".vscode", fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(scratch.work / ".vscode"));
+  }
+}
+
+TEST_F(Faults, PackageJSONThatCannotBeReplacedAbortsAndStaysAsGenerated) {
+  options.env = {"STANDIN_CRA_READONLY=1"};
+  RunResult result = run("b\nshop\nexpress\n\n\n\n");
+  EXPECT_EQ(result.err, "panic: frontend/package.json: open frontend/package.json: permission denied\n");
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_TRUE(readFile(scratch.work / "frontend/package.json").starts_with("{\n  \"name\": \"frontend\",\n"));
+  EXPECT_EQ(readFile(scratch.work / "frontend/package.json").find("proxy"), std::string::npos);
+  EXPECT_EQ(temporaryFiles(scratch.work), std::vector<std::string>{});
 }
 
 TEST_F(Faults, ChildEndedBySignalIsReportedAndTheRunGoesOn) {

@@ -1,7 +1,13 @@
 #include "harness.h"
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <poll.h>
 #include <fstream>
 #include <grp.h>
 #include <netinet/in.h>
@@ -10,7 +16,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -77,16 +85,18 @@ void writeFile(const fs::path& path, const std::string& content) {
   out << content;
 }
 
-RunResult runGeruest(const Scratch& scratch, const std::string& input, const RunOptions& options) {
+Started startGeruest(const Scratch& scratch, const std::string& input, const RunOptions& options) {
+  Started started;
   fs::path inputFile = scratch.root / "stdin";
-  fs::path outFile = scratch.root / "stdout";
-  fs::path errFile = scratch.root / "stderr";
+  started.outFile = scratch.root / "stdout";
+  started.errFile = scratch.root / "stderr";
   writeFile(inputFile, input);
+  writeFile(started.outFile, "");
 
   std::string binary = options.binary.empty() ? GERUEST_BINARY : options.binary;
-  std::vector<std::string> args = {"/usr/bin/timeout", "-s", "KILL", "60"};
-  args.insert(args.end(), options.wrapper.begin(), options.wrapper.end());
+  std::vector<std::string> args = options.wrapper;
   args.push_back(binary);
+  args.insert(args.end(), options.args.begin(), options.args.end());
   std::vector<std::string> env = {
       "PATH=" + (options.path.empty() ? scratch.bin.string() + ":/usr/bin:/bin" : options.path),
       "HOME=" + scratch.root.string(),
@@ -104,25 +114,109 @@ RunResult runGeruest(const Scratch& scratch, const std::string& input, const Run
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
+  // Both pipes' ends that the tool must not hold are closed on exec.
+  int inputPipe[2] = {-1, -1};
+  int outputPipe[2] = {-1, -1};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, inputFile.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, scratch.work.c_str());
-  pid_t pid = -1;
-  int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error("cannot start geruest");
-
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
+  if (options.inputStaysOpen) {
+    if (::pipe2(inputPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_adddup2(&actions, inputPipe[0], 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, inputFile.c_str(), O_RDONLY, 0);
   }
+  switch (options.output) {
+    case Output::File:
+      posix_spawn_file_actions_addopen(&actions, 1, started.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      break;
+    case Output::ClosedPipe:
+      if (::pipe2(outputPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+      ::close(outputPipe[0]);
+      posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
+      break;
+    case Output::Full:
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+      break;
+  }
+  posix_spawn_file_actions_addopen(&actions, 2, started.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, scratch.work.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // Every run starts alike, however the tests themselves were started: no
+  // signal blocked, the standard signals at their default.
+  sigset_t none, standard;
+  sigemptyset(&none);
+  sigemptyset(&standard);
+  for (int signal = 1; signal < SIGRTMIN; ++signal) sigaddset(&standard, signal);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &standard);
+  int error = posix_spawn(&started.pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (outputPipe[1] >= 0) ::close(outputPipe[1]);
+  if (inputPipe[0] >= 0) ::close(inputPipe[0]);
+  if (error != 0) throw std::runtime_error("cannot start " + args[0]);
+  started.inputFd = inputPipe[1];
+  if (started.inputFd >= 0 && !input.empty() &&
+      ::write(started.inputFd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    throw std::runtime_error("cannot write the input");
+  }
+  return started;
+}
+
+RunResult finishGeruest(Started& started) {
+  int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, started.pid, 0));
+  pollfd ended{pidfd, POLLIN, 0};
+  if (pidfd < 0 || ::poll(&ended, 1, 60'000) != 1) {
+    ADD_FAILURE() << "geruest did not end within 60 s; killed";
+    ::kill(-started.pid, SIGKILL);
+  }
+  if (pidfd >= 0) ::close(pidfd);
+  int status = 0;
+  while (::waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (started.inputFd >= 0) ::close(started.inputFd);
+  started.inputFd = -1;
   RunResult result;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = readFile(outFile);
-  result.err = readFile(errFile);
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.out = readFile(started.outFile);
+  result.err = readFile(started.errFile);
   return result;
+}
+
+RunResult runGeruest(const Scratch& scratch, const std::string& input, const RunOptions& options) {
+  Started started = startGeruest(scratch, input, options);
+  return finishGeruest(started);
+}
+
+std::string waitForText(const fs::path& file, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::string content;
+  for (;;) {
+    std::error_code ignored;
+    if (fs::exists(file, ignored)) content = readFile(file);
+    if (content.find(text) != std::string::npos) return content;
+    if (std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ADD_FAILURE() << "no \"" << text << "\" in " << file << " within 30 s; it holds:\n" << content;
+  return content;
+}
+
+bool processEnds(pid_t pid, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    // The state follows the parenthesised command name: "pid (name) S ...".
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string content((std::istreambuf_iterator<char>(stat)), {});
+    std::size_t close = content.rfind(')');
+    if (!stat || close == std::string::npos || content.compare(close, 3, ") Z") == 0) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 Unprivileged unprivilegedUser() {

@@ -22,8 +22,15 @@ void removeScratch(const Scratch& scratch);
 
 struct RunResult {
   int exitStatus = -1;  // -1 when ended by a signal
+  int signal = 0;       // the signal that ended it; 0 when it exited
   std::string out;
   std::string err;
+};
+
+enum class Output {
+  File,        // read back into RunResult::out
+  ClosedPipe,  // a pipe whose reader has gone before the start
+  Full,        // /dev/full: every write fails with "no space left on device"
 };
 
 struct RunOptions {
@@ -31,9 +38,35 @@ struct RunOptions {
   std::string path;              // PATH; empty: the stand-ins, then /usr/bin:/bin
   std::string binary;            // empty: the built geruest
   std::vector<std::string> wrapper;  // words before the binary, such as a privilege drop
+  std::vector<std::string> args;     // the tool's own arguments
+  bool inputStaysOpen = false;   // standard input a pipe that is held open after the input
+  Output output = Output::File;
 };
 
+// The tool while it runs. It leads a process group of its own, as a shell's
+// job does, so that a signal to its group reaches it and what it started in
+// that group. It starts with no signal blocked and every standard one at
+// its default (a wrapper may change that).
+struct Started {
+  pid_t pid = -1;
+  int inputFd = -1;  // the held input pipe; closed by finishGeruest
+  std::filesystem::path outFile, errFile;
+};
+
+Started startGeruest(const Scratch& scratch, const std::string& input, const RunOptions& options = {});
+
+// Waits for the end, at most 60 s: then the test fails and the group is killed.
+RunResult finishGeruest(Started& started);
+
 RunResult runGeruest(const Scratch& scratch, const std::string& input, const RunOptions& options = {});
+
+// Waits until the file holds the text, at most 30 s; returns the content (the
+// test fails when the text never comes).
+std::string waitForText(const std::filesystem::path& file, const std::string& text);
+
+// Whether the process has ended (a zombie counts: it runs no more), waiting
+// for that at most `seconds`.
+bool processEnds(pid_t pid, double seconds);
 
 // The stand-ins' command lines, in the order they ran.
 std::vector<std::string> recordedCommands(const Scratch& scratch);

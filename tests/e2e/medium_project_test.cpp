@@ -15,7 +15,14 @@ using namespace e2e;
 namespace {
 
 const std::string start = "Initialisiere ein mittleres Projekt...\n";
-const std::string success = "Mittleres Projekt erfolgreich initialisiert.\n";
+const std::string success = "Mittleres Projekt erfolgreich initialisiert.\n"
+                            "Nächste Schritte:\n"
+                            "  Backend starten:    cd backend && npx ts-node src/index.ts\n"
+                            "  Backend-API:        http://localhost:8800/api/hello\n"
+                            "  Frontend starten:   cd frontend && npm start\n"
+                            "  Im Browser öffnen:  http://localhost:3000/\n"
+                            "  Netzwerk, einmalig: docker network create Backend\n"
+                            "  Container starten:  docker compose up --build\n";
 
 const std::vector<std::string> frontendCommands = {
     "npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript",
@@ -219,7 +226,7 @@ TEST_F(MediumProject, WithoutAGeneratedPackageJSONTheRunAbortsAfterTheBackendFil
   options.env = {"STANDIN_CRA_NO_PACKAGE=1"};
   RunResult result = run(dialogueAnswers("express"), options);
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(result.err, "panic: open frontend/package.json: no such file or directory\n");
+  EXPECT_EQ(result.err, "panic: frontend/package.json: open frontend/package.json: no such file or directory\n");
   EXPECT_TRUE(result.out.ends_with("standin: " + devTools + "\n")) << result.out;
   for (const char* written : {"backend/tsconfig.json", "backend/src/index.ts", "Dockerfile", "docker-compose.yml"}) {
     EXPECT_TRUE(exists(written)) << written;
@@ -229,17 +236,43 @@ TEST_F(MediumProject, WithoutAGeneratedPackageJSONTheRunAbortsAfterTheBackendFil
   }
 }
 
-TEST_F(MediumProject, MissingScriptsAbortsAfterTheProxyWasWritten) {
-  RunResult result = run(dialogueAnswers("fastify"),
-                         generatorWrites("{\"name\": \"frontend\", \"dependencies\": {\"react\": \"^18.3.1\"}}\n"));
+TEST_F(MediumProject, MissingScriptsAbortsAndLeavesThePackageAsGenerated) {
+  // Nothing of the edit is written, not even the proxy before the failing change.
+  const std::string generated = "{\"name\": \"frontend\", \"dependencies\": {\"react\": \"^18.3.1\"}}\n";
+  RunResult result = run(dialogueAnswers("fastify"), generatorWrites(generated));
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_EQ(result.err, "panic: scripts not a valid object\n");
+  EXPECT_EQ(result.err, "panic: frontend/package.json: scripts not a valid object\n");
   EXPECT_EQ(result.out.find("erfolgreich"), std::string::npos);
-  EXPECT_EQ(read("frontend/package.json"),
-            "{\n  \"dependencies\": {\n    \"react\": \"^18.3.1\"\n  },\n  \"name\": \"frontend\",\n"
-            "  \"proxy\": \"http://localhost:8800\"\n}");
+  EXPECT_EQ(read("frontend/package.json"), generated);
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch.work / "frontend"), fs::directory_iterator()), 3)
+      << "src, public and package.json only";
   EXPECT_FALSE(exists(".vscode"));
   EXPECT_FALSE(exists(".gitignore"));
+}
+
+TEST_F(MediumProject, AFifoOrALinkAsPackageJSONAbortsAndStays) {
+  writeFile(scratch.root / "elsewhere.json", "{\"scripts\": {}}\n");
+  struct Case {
+    std::string what, env;
+    fs::file_type left;
+  };
+  const Case cases[] = {
+      {"fifo", "STANDIN_CRA_FIFO=1", fs::file_type::fifo},
+      {"link", "STANDIN_CRA_LINK=" + (scratch.root / "elsewhere.json").string(), fs::file_type::symlink},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(scratch.work);
+    fs::create_directories(scratch.work);
+    RunOptions options;
+    options.env = {c.env};
+    RunResult result = run(dialogueAnswers("express"), options);  // a FIFO that were opened would hang here
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "panic: frontend/package.json: open frontend/package.json: not a regular file\n");
+    EXPECT_EQ(fs::symlink_status(scratch.work / "frontend/package.json").type(), c.left);
+    EXPECT_FALSE(exists(".vscode"));
+  }
+  EXPECT_EQ(readFile(scratch.root / "elsewhere.json"), "{\"scripts\": {}}\n");
 }
 
 TEST_F(MediumProject, AnUnreadablePackageJSONAbortsAndStaysAsItWas) {

@@ -1,10 +1,12 @@
 // Menu choice a, run as the real binary with stand-in npm.
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 #include "harness.h"
 
@@ -29,7 +31,10 @@ std::string input(const std::string& server) { return "a\nshop\n" + server + "\n
 
 const std::string dialogue = menu + namePrompt + serverPrompt + portPrompt("Backend", 8800);
 const std::string start = "Initialisiere ein kleines Webprojekt...\n";
-const std::string success = "Kleines Webprojekt erfolgreich initialisiert.\n";
+const std::string success = "Kleines Webprojekt erfolgreich initialisiert.\n"
+                            "Nächste Schritte:\n"
+                            "  Backend starten:   cd backend && npx ts-node src/index.ts\n"
+                            "  Im Browser öffnen: http://localhost:8800/\n";
 
 const Lines expressCommands = {
     "npm init -y (in backend)",
@@ -136,7 +141,8 @@ TEST_F(SmallWebProject, ExpressRunsThreeCommandsAndWritesTheProject) {
   // npm init ran inside backend/: no package.json in the project root.
   EXPECT_EQ(paths, (Lines{".dockerignore", ".gitignore", ".vscode", ".vscode/launch.json", ".vscode/tasks.json",
                           "Dockerfile", "backend", "backend/package.json", "backend/src", "backend/src/index.ts",
-                          "backend/src/static", "backend/tsconfig.json", "docker-compose.yml"}));
+                          "backend/src/static", "backend/src/static/index.html", "backend/tsconfig.json",
+                          "docker-compose.yml"}));
   EXPECT_TRUE(file("backend/src/index.ts").starts_with("import express from 'express';"));
   EXPECT_NE(file("backend/src/index.ts").find("app.get('/{*path}'"), std::string::npos);
 }
@@ -151,7 +157,23 @@ TEST_F(SmallWebProject, FastifyRunsFourCommandsAndWritesItsEntryPoint) {
   EXPECT_TRUE(index.starts_with("import fastify from 'fastify';"));
   EXPECT_NE(index.find("parseInt(process.env.PORT || '', 10)"), std::string::npos);
   EXPECT_NE(index.find("host: '0.0.0.0'"), std::string::npos);
-  EXPECT_TRUE(fs::is_empty(at("backend/src/static")));
+}
+
+TEST_F(SmallWebProject, FirstPageNamesTheProjectAndIsNeverReplaced) {
+  RunResult result = run("a\nmy--shop\nexpress\n\n");
+  ASSERT_EQ(result.exitStatus, 0) << result.out;
+  std::string page = file("backend/src/static/index.html");
+  EXPECT_TRUE(page.starts_with("<!doctype html>")) << page;
+  EXPECT_NE(page.find("<title>my-shop</title>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<h1>my-shop</h1>"), std::string::npos) << page;
+  EXPECT_NE(page.find("backend/src/static/"), std::string::npos);
+  // Self-contained: it refers to no other file that the site would have to serve.
+  for (const char* reference : {"src=", "href=", "url("}) EXPECT_EQ(page.find(reference), std::string::npos) << reference;
+
+  writeFile(at("backend/src/static/index.html"), "<p>my own site</p>\n");
+  RunResult again = run(input("fastify"));
+  EXPECT_EQ(again.exitStatus, 0);
+  EXPECT_EQ(file("backend/src/static/index.html"), "<p>my own site</p>\n");
 }
 
 TEST_F(SmallWebProject, FilesCarryTheChosenPortAndTheirStructure) {
@@ -316,29 +338,165 @@ TEST_F(SmallWebProject, SecondRunWritesNothingNew) {
   for (const std::string& path : defaults) EXPECT_EQ(fs::last_write_time(at(path)), old) << path;
 }
 
-TEST_F(SmallWebProject, VscodeAsAPlainFileIsLeftAloneWithoutAMessage) {
+TEST_F(SmallWebProject, VscodeAsAPlainFileIsReportedAndCountedAsFailed) {
+  // The directory step leaves an existing entry alone; the editor files
+  // inside it cannot be looked up, which is reported, not taken for "exists".
   writeFile(at(".vscode"), "not a directory");
   RunResult result = run(input("express"));
-  EXPECT_EQ(result.out, dialogue + start + standinLines(expressCommands) + success);
-  EXPECT_EQ(result.exitStatus, 0);
+  const std::string vscode = fs::canonical(scratch.work).string() + "/.vscode";
+  EXPECT_EQ(result.out, dialogue + start + standinLines(expressCommands) + "Error writing tasks.json: stat " + vscode +
+                            "/tasks.json: not a directory\n" + "Error writing launch.json: stat " + vscode +
+                            "/launch.json: not a directory\n" +
+                            "Das Projekt wurde mit Fehlern erstellt: 2 Dateien konnten nicht geschrieben werden.\n");
+  EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(file(".vscode"), "not a directory");
   EXPECT_TRUE(fs::is_regular_file(at(".gitignore")));
   EXPECT_TRUE(fs::is_regular_file(at(".dockerignore")));
 }
 
-TEST_F(SmallWebProject, WorkspaceDefaultFailuresAreReportedInEnglishAndTheRunGoesOn) {
-  // A dangling link: nothing exists there, yet no directory can be made.
-  fs::create_symlink("nowhere", at(".vscode"));
-  RunResult result = run(input("express"));
-  const std::string vscode = fs::canonical(scratch.work).string() + "/.vscode";
-  EXPECT_EQ(result.out, dialogue + start + standinLines(expressCommands) +
-                            "Error creating .vscode directory: mkdir " + vscode + ": not a directory\n" +
-                            "Error writing tasks.json: open " + vscode + "/tasks.json: no such file or directory\n" +
-                            "Error writing launch.json: open " + vscode + "/launch.json: no such file or directory\n" +
-                            success);
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_TRUE(fs::is_regular_file(at(".gitignore")));
-  EXPECT_FALSE(fs::exists(scratch.work / "nowhere"));
+TEST_F(SmallWebProject, ProjectDirectoryThatIsALinkEndsTheRunBeforeAnyCommand) {
+  // Whatever the link points to (a directory elsewhere, or nothing), nothing
+  // is written into it or run in it.
+  const fs::path elsewhere = scratch.root / "elsewhere";
+  for (const std::string directory : {"backend", "backend/src", "backend/src/static", ".vscode"}) {
+    for (bool dangling : {false, true}) {
+      SCOPED_TRACE(directory + (dangling ? " (dangling)" : ""));
+      fs::remove_all(scratch.work);
+      fs::remove_all(elsewhere);
+      fs::create_directories(at(directory).parent_path());
+      if (!dangling) fs::create_directories(elsewhere);
+      fs::create_directory_symlink(elsewhere, at(directory));
+      writeFile(scratch.log, "");
+
+      RunResult result = run(input("express"));
+      EXPECT_EQ(result.out, dialogue + start + "Fehler: " + directory +
+                                " ist ein symbolischer Link. In ein Verzeichnis, das über einen Link erreicht wird, "
+                                "schreibt geruest nicht; es wird nichts weiter ausgeführt.\n");
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_TRUE(recordedCommands(scratch).empty());
+      EXPECT_EQ(fs::exists(elsewhere) && !fs::is_empty(elsewhere), false);
+      EXPECT_FALSE(fs::exists(at(".gitignore")));
+    }
+  }
+}
+
+const Lines projectFiles = {"backend/tsconfig.json", "backend/src/index.ts", "Dockerfile", "docker-compose.yml"};
+
+TEST_F(SmallWebProject, ALinkOrFifoAtAProjectFileIsReplacedByTheFileAndNeverOpened) {
+  ASSERT_EQ(run(input("express")).exitStatus, 0);
+  std::map<std::string, std::string> generated;
+  for (const std::string& path : projectFiles) generated[path] = file(path);
+
+  const fs::path outside = scratch.root / "outside.txt";
+  writeFile(outside, "not the project's\n");
+  struct Kind {
+    std::string what;
+    std::function<void(const fs::path&)> make;
+  };
+  const Kind kinds[] = {
+      {"link", [&](const fs::path& at) { fs::create_symlink(outside, at); }},
+      {"dangling link", [&](const fs::path& at) { fs::create_symlink(scratch.root / "nowhere", at); }},
+      {"fifo", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
+  };
+  for (const Kind& kind : kinds) {
+    for (const std::string& path : projectFiles) {
+      SCOPED_TRACE(kind.what + " at " + path);
+      fs::remove_all(scratch.work);
+      fs::create_directories(at("backend/src/static"));
+      kind.make(at(path));
+      RunResult result = run(input("express"));  // an opened FIFO would hang here
+      EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(fs::symlink_status(at(path)).type(), fs::file_type::regular);
+      EXPECT_EQ(file(path), generated[path]);
+    }
+  }
+  EXPECT_EQ(readFile(outside), "not the project's\n");
+  EXPECT_FALSE(fs::exists(scratch.root / "nowhere"));
+}
+
+TEST_F(SmallWebProject, NewEntriesGetTheirModesLessTheUmaskAndReplacedFilesKeepTheirs) {
+  writeFile(at("Dockerfile"), "old\n");
+  fs::permissions(at("Dockerfile"), fs::perms::owner_read | fs::perms::owner_write);
+  RunOptions options;
+  options.wrapper = {"/bin/sh", "-c", "umask 027 && exec \"$0\""};
+  RunResult result = run(input("express"), options);
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  const std::pair<std::string, mode_t> modes[] = {
+      {"Dockerfile", 0600},          {"docker-compose.yml", 0640}, {"backend/tsconfig.json", 0640},
+      {"backend/src", 0750},         {"backend/src/static", 0750}, {".vscode", 0750},
+      {".vscode/tasks.json", 0640},  {".vscode/launch.json", 0640}, {".gitignore", 0640},
+      {".dockerignore", 0640},
+  };
+  for (const auto& [path, mode] : modes) EXPECT_EQ(modeOf(at(path)), mode) << path;
+}
+
+TEST_F(SmallWebProject, AWriteCutShortByTheFileSizeLimitLeavesTheOldFileOrNone) {
+  // Sizes of the small express project: tsconfig.json 312 bytes, index.ts
+  // 927, Dockerfile 692, docker-compose.yml 598, tasks.json 1721, launch.json
+  // 1102, the ignore files below 100. SIGXFSZ ignored: the write fails instead.
+  auto limited = [](int bytes) {
+    RunOptions options;
+    options.wrapper = {"/bin/sh", "-c", "trap '' XFSZ && exec /usr/bin/prlimit --fsize=" + std::to_string(bytes) + " \"$0\""};
+    return options;
+  };
+  {
+    SCOPED_TRACE("a project file");
+    fs::create_directories(at("backend/src/static"));
+    writeFile(at("backend/src/index.ts"), "earlier content\n");
+    RunResult result = run(input("express"), limited(800));
+    EXPECT_EQ(result.err, "panic: write backend/src/index.ts: file too large\n");
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(file("backend/src/index.ts"), "earlier content\n");
+  }
+  {
+    SCOPED_TRACE("an editor file");
+    fs::remove_all(scratch.work);
+    fs::create_directories(scratch.work);
+    RunResult result = run(input("express"), limited(1200));
+    const std::string vscode = fs::canonical(scratch.work).string() + "/.vscode";
+    EXPECT_EQ(result.out, dialogue + start + standinLines(expressCommands) + "Error writing tasks.json: write " +
+                              vscode + "/tasks.json: file too large\n" +
+                              "Das Projekt wurde mit Fehlern erstellt: 1 Datei konnte nicht geschrieben werden.\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(fs::exists(at(".vscode/tasks.json")));
+    EXPECT_TRUE(fs::is_regular_file(at(".vscode/launch.json")));
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(scratch.work)) {
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
+  }
+}
+
+TEST_F(SmallWebProject, TwoRunsAtOnceLeaveEveryFileWholeFromOneOfThem) {
+  // Two runs that write different versions of every generated file.
+  const std::string answers[2] = {"a\nshop\nexpress\n8801\n", "a\nladen\nfastify\n8802\n"};
+  std::map<std::string, std::string> versions[2];
+  for (int i = 0; i < 2; ++i) {
+    fs::remove_all(scratch.work);
+    fs::create_directories(scratch.work);
+    ASSERT_EQ(run(answers[i]).exitStatus, 0);
+    versions[i] = snapshot(scratch.work);
+  }
+  // The second run keeps its own input and output files beside the first's.
+  Scratch second = scratch;
+  second.root = scratch.root / "second";
+  fs::create_directories(second.root);
+
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove_all(scratch.work);
+    fs::create_directories(scratch.work);
+    RunResult results[2];
+    std::thread other([&] { results[1] = runGeruest(second, answers[1]); });
+    results[0] = runGeruest(scratch, answers[0]);
+    other.join();
+    EXPECT_EQ(results[0].exitStatus, 0) << results[0].out;
+    EXPECT_EQ(results[1].exitStatus, 0) << results[1].out;
+    for (const auto& [path, content] : snapshot(scratch.work)) {
+      if (path == "backend/package.json") continue;  // the stand-in's, written in place
+      EXPECT_TRUE(content == versions[0][path] || content == versions[1][path]) << path << ":\n" << content;
+    }
+  }
 }
 
 TEST_F(SmallWebProject, UnwritableProjectFileAbortsWithStatusTwoAtThatStep) {

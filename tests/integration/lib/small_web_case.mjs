@@ -7,6 +7,7 @@ import path from 'node:path';
 
 import { projectCase } from './case.mjs';
 import { freePort, httpGet } from './network.mjs';
+import { nextStep, withPrintedCommand } from './next_steps.mjs';
 import {
   checkBackendCompiles,
   checkCompose,
@@ -17,10 +18,8 @@ import {
   withStartBackendTask,
 } from './web_checks.mjs';
 
-const indexHtml = (framework) =>
-  `<!doctype html>\n<html><head><title>geruest ${framework}</title></head><body><p>static site of the ${framework} case</p></body></html>\n`;
-
-// GET / and a path that is no file both give the site's index.html.
+// GET / and a path that is no file both give the site's index.html: on a
+// fresh project the tool's own first page.
 async function expectSite(base, html) {
   for (const route of ['/', '/some/path']) {
     const response = await httpGet(`${base}${route}`);
@@ -33,15 +32,26 @@ export function smallWebCase(framework, portBlock) {
   projectCase(`a/${framework}: small web project`, async (ctx) => {
     const name = `site-${framework}`;
     const backendPort = await freePort(portBlock);
-    const html = indexHtml(framework);
     const tool = 'the tool creates the project';
     const compiled = 'npx tsc compiles the backend';
+    let html = '';
+    let stdout = '';
 
     await ctx.check(tool, {}, async () => {
-      await checkToolRun(ctx, ['a', name, framework, String(backendPort)], 'Kleines Webprojekt erfolgreich initialisiert.');
-      const staticDir = path.join(ctx.project, 'backend', 'src', 'static');
-      assert.ok(fs.statSync(staticDir, { throwIfNoEntry: false })?.isDirectory(), 'no backend/src/static');
-      fs.writeFileSync(path.join(staticDir, 'index.html'), html);
+      ({ stdout } = await checkToolRun(ctx, ['a', name, framework, String(backendPort)], 'Kleines Webprojekt erfolgreich initialisiert.'));
+      const page = path.join(ctx.project, 'backend', 'src', 'static', 'index.html');
+      assert.ok(fs.existsSync(page), 'no first page backend/src/static/index.html');
+      html = fs.readFileSync(page, 'utf8');
+      assert.ok(html.includes(`<h1>${name}</h1>`), `the first page does not name the project:\n${html}`);
+    });
+
+    await ctx.check('the printed next step starts the backend, and the printed address shows the first page', { needs: [tool] }, async () => {
+      const url = nextStep(stdout, 'Im Browser öffnen');
+      assert.equal(url, `http://localhost:${backendPort}/`);
+      await withPrintedCommand(ctx, { command: nextStep(stdout, 'Backend starten'), url, port: backendPort, cwd: ctx.project }, (response) => {
+        assert.equal(response.status, 200, `GET ${url} answered ${response.status}`);
+        assert.equal(response.body, html, `GET ${url} did not give the first page`);
+      });
     });
 
     await ctx.check(compiled, { needs: [tool] }, () => checkBackendCompiles(ctx));

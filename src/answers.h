@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The answers to the dialogue's questions, and the checks an answer passes
+// whether it is typed at a prompt or given as an option.
+
+inline constexpr std::int64_t defaultBackendPort = 8800;
+inline constexpr std::int64_t defaultNginxPort = 80;
+inline constexpr std::int64_t defaultFrontendPort = 3000;
+
+// Longer names make host labels that DNS refuses (63 bytes at most).
+inline constexpr std::size_t maxProjectNameLength = 63;
+
+// What the command line has answered already; an empty member is asked.
+struct Answers {
+  std::optional<char> kind;            // 'a', 'b' or 'c'
+  std::optional<std::string> dirName;  // the sanitised project name
+  std::optional<std::string> server;   // "express" or "fastify"
+  std::optional<std::string> frontend; // "cra" or "vite"
+  std::optional<std::int64_t> backendPort;
+  std::optional<std::int64_t> nginxPort;
+  std::optional<std::int64_t> frontendPort;
+  bool yes = false;  // questions with a default take it; questions without one are not asked
+};
+
+// The menu: a, b, c, compared lower-cased and trimmed. The option also takes
+// the kinds' names (small, medium, react-native).
+std::optional<char> kindFromAnswer(std::string_view answer, bool alsoNames);
+
+// The project name as typed (not trimmed): checked, then sanitised. No value
+// when it is invalid or sanitises to nothing.
+std::optional<std::string> dirNameFromAnswer(std::string_view answer);
+
+// express or fastify, compared lower-cased and trimmed.
+std::optional<std::string> serverFromAnswer(std::string_view answer);
+
+// cra or vite, compared lower-cased and trimmed.
+std::optional<std::string> frontendFromAnswer(std::string_view answer);
+
+// A port typed as the prompt takes it (trimmed, optional sign, leading
+// zeros); only 1 to 65535. An empty answer is no port here.
+std::optional<std::int64_t> portFromAnswer(std::string_view answer);

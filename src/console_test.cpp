@@ -1,0 +1,89 @@
+#include "console.h"
+
+#include <chrono>
+#include <cstdint>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <thread>
+
+#include "signals.h"
+#include "test_support.h"
+
+using test_support::exitStatusOf;
+using test_support::runInChild;
+
+namespace {
+
+void noteSignal(int) {}
+
+// Waits until the process waits in read(2), at most 10 s.
+bool inRead(pid_t pid) {
+  const std::string reading = std::to_string(SYS_read) + " ";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    std::string current;
+    std::getline(syscall, current);
+    if (current.starts_with(reading)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// Waits until the signal is no longer pending for the process (its handler
+// has run, or the process has ended), at most 10 s.
+bool delivered(pid_t pid, int signal) {
+  const std::uint64_t bit = std::uint64_t{1} << (signal - 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::uint64_t pending = 0;
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) pending |= std::stoull(line.substr(7), nullptr, 16);
+    }
+    if ((pending & bit) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+TEST(ReadAnswer, OnlyAStopSignalEndsTheWaitForALine) {
+  struct Case {
+    int signal;
+    AnswerKind expected;
+  };
+  // SIGUSR1 has a handler that does not restart the read either: it must not
+  // count as an interruption.
+  for (const Case& c : {Case{SIGUSR1, AnswerKind::Line}, Case{SIGTERM, AnswerKind::Interrupted},
+                        Case{SIGINT, AnswerKind::Interrupted}}) {
+    SCOPED_TRACE(c.signal);
+    // A socket, so that the line can be sent after an interrupted child has
+    // gone without a SIGPIPE for the tests.
+    int answers[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, answers), 0);
+    pid_t child = runInChild([&] {
+      ::close(answers[1]);
+      ::dup2(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
+      installSignalHandling();
+      struct sigaction action {};
+      action.sa_handler = noteSignal;
+      ::sigaction(SIGUSR1, &action, nullptr);
+      Answer answer = readAnswer(::fdopen(answers[0], "r"), "prompt: ");
+      return static_cast<int>(answer.kind) + (answer.text == "shop" ? 10 : 0);
+    });
+    ::close(answers[0]);
+    EXPECT_TRUE(inRead(child));
+    ::kill(child, c.signal);
+    // The line comes once the signal has ended the read: a stop signal must
+    // not wait for it, another signal must not lose it.
+    EXPECT_TRUE(delivered(child, c.signal));
+    ::send(answers[1], "shop\n", 5, MSG_NOSIGNAL);
+    ::close(answers[1]);
+    EXPECT_EQ(exitStatusOf(child), static_cast<int>(c.expected) + (c.expected == AnswerKind::Line ? 10 : 0));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+#include "options.h"
+
+#include <getopt.h>
+
+#include "console.h"
+
+#ifndef GERUEST_VERSION
+#error "GERUEST_VERSION comes from the build (the project version)"
+#endif
+
+namespace {
+
+enum OptionId : int {
+  KindOption = 'k',
+  ServerOption = 's',
+  YesOption = 'y',
+  DryRunOption = 'n',
+  HelpOption = 'h',
+  VersionOption = 'V',
+  NameOption = 256,
+  FrontendOption,
+  BackendPortOption,
+  NginxPortOption,
+  FrontendPortOption,
+};
+
+const option longOptions[] = {
+    {"kind", required_argument, nullptr, KindOption},
+    {"name", required_argument, nullptr, NameOption},
+    {"server", required_argument, nullptr, ServerOption},
+    {"frontend", required_argument, nullptr, FrontendOption},
+    {"backend-port", required_argument, nullptr, BackendPortOption},
+    {"nginx-port", required_argument, nullptr, NginxPortOption},
+    {"frontend-port", required_argument, nullptr, FrontendPortOption},
+    {"yes", no_argument, nullptr, YesOption},
+    {"dry-run", no_argument, nullptr, DryRunOption},
+    {"help", no_argument, nullptr, HelpOption},
+    {"version", no_argument, nullptr, VersionOption},
+    {nullptr, 0, nullptr, 0},
+};
+// The leading ":" makes a missing value ':' rather than '?'; "+" is not
+// given, so options may follow the directory.
+constexpr const char* shortOptions = ":k:s:ynhV";
+
+// What a value of each option may be, as the usage errors say it.
+const char* acceptedValues(int id) {
+  switch (id) {
+    case KindOption:
+      return "a, b, c, small, medium, react-native";
+    case NameOption:
+      return "Kleinbuchstaben, Ziffern und Bindestriche, höchstens 63 Zeichen";
+    case ServerOption:
+      return "express, fastify";
+    case FrontendOption:
+      return "cra, vite";
+    default:
+      return "eine Portnummer von 1 bis 65535";
+  }
+}
+
+std::string optionName(int id) {
+  for (const option& o : longOptions) {
+    if (o.name && o.val == id) return std::string("--") + o.name;
+  }
+  return "?";
+}
+
+std::string quoted(std::string_view value) { return "„" + std::string(value) + "“"; }
+
+std::string invalidValue(int id, std::string_view value) {
+  return "ungültiger Wert " + quoted(value) + " für " + optionName(id) + "; erlaubt: " + acceptedValues(id);
+}
+
+// Stores a checked value; returns the error when the value is not accepted.
+std::string takeValue(int id, std::string_view value, Answers& answers) {
+  auto take = [&](auto parsed, auto& slot) -> std::string {
+    if (!parsed) return invalidValue(id, value);
+    slot = *parsed;
+    return {};
+  };
+  switch (id) {
+    case KindOption:
+      return take(kindFromAnswer(value, true), answers.kind);
+    case NameOption:
+      return take(dirNameFromAnswer(value), answers.dirName);
+    case ServerOption:
+      return take(serverFromAnswer(value), answers.server);
+    case FrontendOption:
+      return take(frontendFromAnswer(value), answers.frontend);
+    case BackendPortOption:
+      return take(portFromAnswer(value), answers.backendPort);
+    case NginxPortOption:
+      return take(portFromAnswer(value), answers.nginxPort);
+    default:
+      return take(portFromAnswer(value), answers.frontendPort);
+  }
+}
+
+// The option word as the user wrote it (without a value after "="), for the
+// errors of long options that getopt_long reports by index only; it has
+// stepped past the word by then.
+std::string writtenLongOption(char* const* argv, int argc) {
+  if (optind < 1 || optind > argc) return {};
+  std::string_view word = argv[optind - 1];
+  if (!word.starts_with("--")) return {};
+  return std::string(word.substr(0, word.find('=')));
+}
+
+bool takesNoValue(std::string_view written) {
+  for (const option& o : longOptions) {
+    if (o.name && o.has_arg == no_argument && std::string_view(o.name).starts_with(written.substr(2))) return true;
+  }
+  return false;
+}
+
+std::string unknownOrAmbiguous(const std::string& written) {
+  if (!written.starts_with("--")) return "unbekannte Option " + quoted(written);
+  std::string candidates;
+  for (const option& o : longOptions) {
+    if (o.name && std::string_view(o.name).starts_with(written.substr(2))) {
+      candidates += (candidates.empty() ? "" : ", ") + std::string("--") + o.name;
+    }
+  }
+  if (candidates.find(',') != std::string::npos) {
+    return "mehrdeutige Option " + quoted(written) + "; gemeint ist eine von " + candidates;
+  }
+  return "unbekannte Option " + quoted(written);
+}
+
+std::string port(std::int64_t value) { return std::to_string(value); }
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = arguments;
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+
+  CommandLine line;
+  bool help = false;
+  bool version = false;
+  std::string firstError;
+  auto fail = [&](std::string error) {
+    if (firstError.empty()) firstError = std::move(error);
+  };
+
+  opterr = 0;  // the errors are ours, in German
+  optind = 0;  // a full restart of getopt's scan
+  for (;;) {
+    int longIndex = -1;
+    int id = getopt_long(argc, argv.data(), shortOptions, longOptions, &longIndex);
+    if (id == -1) break;
+    switch (id) {
+      case HelpOption:
+        help = true;
+        break;
+      case VersionOption:
+        version = true;
+        break;
+      case YesOption:
+        line.answers.yes = true;
+        break;
+      case DryRunOption:
+        line.dryRun = true;
+        break;
+      case ':': {
+        std::string written = writtenLongOption(argv.data(), argc);
+        std::string name = !written.empty() ? written : std::string("-") + static_cast<char>(optopt);
+        fail(name + " braucht einen Wert; erlaubt: " + acceptedValues(optopt));
+        break;
+      }
+      case '?': {
+        std::string written = writtenLongOption(argv.data(), argc);
+        if (written.empty()) {
+          fail("unbekannte Option " + quoted(std::string("-") + static_cast<char>(optopt)));
+        } else if (optopt != 0 && takesNoValue(written)) {
+          fail(written + " nimmt keinen Wert");  // --yes=1
+        } else {
+          fail(unknownOrAmbiguous(written));
+        }
+        break;
+      }
+      default:
+        if (std::string error = takeValue(id, optarg ? optarg : "", line.answers); !error.empty()) fail(error);
+        break;
+    }
+  }
+  // getopt_long has moved the operands behind the options.
+  for (int i = optind; i < argc; ++i) {
+    if (!line.directory) {
+      line.directory = argv[static_cast<std::size_t>(i)];
+    } else {
+      fail("nur ein VERZEICHNIS ist erlaubt, " + quoted(argv[static_cast<std::size_t>(i)]) + " ist ein zweites");
+    }
+  }
+  if (line.directory && line.directory->empty()) fail("das VERZEICHNIS " + quoted("") + " ist leer");
+  if (firstError.empty() && line.answers.kind) firstError = usageErrorForKind(line.answers, *line.answers.kind);
+  if (firstError.empty() && !line.answers.kind) firstError = usageErrorWithoutKind(line.answers);
+
+  if (help) {
+    line.action = Action::Help;
+  } else if (version) {
+    line.action = Action::Version;
+  } else if (!firstError.empty()) {
+    line.action = Action::UsageError;
+    line.usageError = firstError;
+  }
+  return line;
+}
+
+std::string usageErrorWithoutKind(const Answers& answers) {
+  if (!answers.yes) return {};
+  std::string missing = "--kind";
+  if (!answers.dirName) missing += ", --name";
+  return "--yes beantwortet keine Frage ohne Standardwert; es fehlt " + missing;
+}
+
+std::string usageErrorForKind(const Answers& answers, char kind) {
+  const bool web = kind == 'a' || kind == 'b';
+  struct Given {
+    bool given;
+    int id;
+    std::string value;
+    bool fits;
+    const char* where;
+  };
+  const Given options[] = {
+      {answers.server.has_value(), ServerOption, answers.server.value_or(""), web, "den Arten a und b"},
+      {answers.backendPort.has_value(), BackendPortOption, port(answers.backendPort.value_or(0)), web,
+       "den Arten a und b"},
+      {answers.nginxPort.has_value(), NginxPortOption, port(answers.nginxPort.value_or(0)), kind == 'b', "der Art b"},
+      {answers.frontendPort.has_value(), FrontendPortOption, port(answers.frontendPort.value_or(0)), kind == 'b',
+       "der Art b"},
+      {answers.frontend.has_value(), FrontendOption, answers.frontend.value_or(""), kind == 'b', "der Art b"},
+  };
+  for (const Given& o : options) {
+    if (o.given && !o.fits) {
+      return optionName(o.id) + "=" + o.value + " passt nicht zur Art " + kind + "; " + optionName(o.id) +
+             " gilt nur bei " + o.where;
+    }
+  }
+
+  if (answers.yes) {
+    std::string missing;
+    if (!answers.dirName) missing += "--name";
+    if (web && !answers.server) missing += std::string(missing.empty() ? "" : ", ") + "--server";
+    if (!missing.empty()) return "--yes beantwortet keine Frage ohne Standardwert; es fehlt " + missing;
+  }
+
+  if (kind != 'b') return {};
+  // nginx would proxy to itself, or the development server clash with the backend.
+  struct Port {
+    std::optional<std::int64_t> given;
+    std::int64_t fallback;
+    int id;
+    const char* service;
+  };
+  const Port ports[] = {
+      {answers.backendPort, defaultBackendPort, BackendPortOption, "Backend"},
+      {answers.nginxPort, defaultNginxPort, NginxPortOption, "nginx"},
+      {answers.frontendPort, defaultFrontendPort, FrontendPortOption, "Frontend"},
+  };
+  auto chosen = [&](const Port& p) -> std::optional<std::int64_t> {
+    if (p.given) return p.given;
+    if (answers.yes) return p.fallback;
+    return std::nullopt;  // asked in the dialogue, which refuses a port already taken
+  };
+  for (std::size_t later = 1; later < std::size(ports); ++later) {
+    for (std::size_t earlier = 0; earlier < later; ++earlier) {
+      std::optional<std::int64_t> a = chosen(ports[earlier]);
+      std::optional<std::int64_t> b = chosen(ports[later]);
+      if (!a || !b || *a != *b) continue;
+      const Port& named = ports[later].given ? ports[later] : ports[earlier];
+      const Port& other = ports[later].given ? ports[earlier] : ports[later];
+      std::string otherText = other.given ? optionName(other.id) + "=" + port(*b)
+                                          : "der Standardport " + port(*b) + " von --yes für " + other.service;
+      return optionName(named.id) + "=" + port(*a) + " ist schon " + otherText +
+             "; die Ports von Backend, nginx und Frontend müssen verschieden sein";
+    }
+  }
+  return {};
+}
+
+std::string helpText() {
+  // At most 79 columns, for a terminal of 80.
+  return "Aufruf: geruest [OPTION]... [VERZEICHNIS]\n"
+         "Legt das Gerüst eines neuen Projekts an, im VERZEICHNIS (angelegt, wenn es\n"
+         "fehlt) oder im aktuellen Verzeichnis. Was keine Option beantwortet, fragt der\n"
+         "Dialog.\n"
+         "\n"
+         "  -k, --kind=ART            Projektart a, b, c oder small, medium, react-native\n"
+         "      --name=NAME           Projektname: Kleinbuchstaben, Ziffern und\n"
+         "                            Bindestriche, höchstens 63 Zeichen\n"
+         "  -s, --server=SERVER       Backend der Arten a und b: express oder fastify\n"
+         "      --frontend=FRONTEND   Frontend der Art b: cra (Standard) oder vite\n"
+         "      --backend-port=PORT   Port des Backends, Arten a und b (Standard 8800)\n"
+         "      --nginx-port=PORT     Port von nginx, Art b (Standard 80)\n"
+         "      --frontend-port=PORT  Port des Frontends, Art b (Standard 3000)\n"
+         "  -y, --yes                 jede Frage mit Standardwert nimmt ihn, ohne zu\n"
+         "                            fragen; ein belegter Port wird behalten; die\n"
+         "                            Standardeingabe wird nicht gelesen\n"
+         "  -n, --dry-run             zeigt den Plan und verändert nichts\n"
+         "  -h, --help                zeigt diese Hilfe\n"
+         "  -V, --version             zeigt die Version\n"
+         "\n"
+         "Ports: 1 bis 65535; die drei Ports der Art b müssen verschieden sein.\n"
+         "\n"
+         "Beispiel:\n"
+         "  geruest --kind a --name shop --server express --yes ~/projects/shop\n"
+         "\n"
+         "Exit-Status: 0 angelegt (oder Plan gezeigt); 1 Eingabe zu Ende, Verzeichnis\n"
+         "nicht anlegbar oder ein symbolischer Link, Befehl oder Datei fehlgeschlagen,\n"
+         "Ausgabe verloren; 2 Projektdatei nicht schreibbar; 64 falscher Aufruf. Nach\n"
+         "SIGINT, SIGTERM oder SIGHUP endet geruest durch dasselbe Signal.\n";
+}
+
+std::string versionText() { return "geruest " GERUEST_VERSION "\n"; }
+
+void reportUsageError(const std::string& line) {
+  writeErr("geruest: " + line + "\nMehr dazu: geruest --help\n");
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "answers.h"
+
+// The command line: geruest [OPTION]... [DIRECTORY]
+
+inline constexpr int usageExitStatus = 64;  // EX_USAGE
+
+enum class Action { Run, Help, Version, UsageError };
+
+struct CommandLine {
+  Action action = Action::Run;
+  Answers answers;
+  bool dryRun = false;
+  std::optional<std::string> directory;  // where the project goes; none: the working directory
+  std::string usageError;                // the line that says what is wrong (Action::UsageError)
+};
+
+// Parses with getopt_long (GNU style: options and the directory in any
+// order, "--" ends the options, short options bundle). Each value is checked
+// as the dialogue checks the answer; --help and --version win over anything
+// else on the line.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// The line of a usage error when an option does not fit the kind (known
+// from --kind or from the menu), or when --yes leaves a question without a
+// default unanswered, or when two of the project's ports would be the same.
+// Empty when everything fits.
+std::string usageErrorForKind(const Answers& answers, char kind);
+
+// --yes without --kind: the kind cannot be asked.
+std::string usageErrorWithoutKind(const Answers& answers);
+
+// The texts of --help and --version.
+std::string helpText();
+std::string versionText();
+
+// Writes the usage error and the line pointing to --help to standard error.
+void reportUsageError(const std::string& line);

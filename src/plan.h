@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "command_runner.h"
+#include "error.h"
+#include "template.h"
+
+// A scaffolder describes its work as a Plan: the steps in order, each with
+// its failure rule. One executor runs a plan; the dry run prints the same
+// plan. Paths are relative to the project directory, the working directory
+// while the plan runs.
+
+// A progress line.
+struct SayStep {
+  std::string line;
+};
+
+// The project's own directories that exist must be real directories, not
+// symbolic links: nothing is written into, or run in, a directory reached
+// through a link. A link found: its German line, exit status 1.
+struct GuardStep {
+  std::vector<std::string> directories;
+};
+
+// Creates a directory with its missing parents, never through a link.
+struct DirectoryStep {
+  enum class Rule {
+    ExitOne,       // failureText + error on standard output, exit status 1
+    ReportEnglish  // a workspace default: failureText + error, the run goes on
+  };
+  std::string path;
+  Rule rule = Rule::ExitOne;
+  std::string failureText;  // "Fehler beim Erstellen des statischen Verzeichnisses:"
+  std::string shownAs;      // the path as messages name it (empty: path)
+};
+
+// Runs an external program; a failure is reported and counted, the run goes on.
+struct CommandStep {
+  Command command;
+  // The generator of a directory of its own (frontend): whether <gitDir>
+  // existed before it ran is noted for the RemoveGitStep after it.
+  std::string gitDir;
+};
+
+// Removes the generator's own repository (gitDir) with the command, only
+// when the generator succeeded, gitDir did not exist before it ran, and is
+// now a real directory; otherwise a German line says why it is skipped.
+struct RemoveGitStep {
+  Command command;
+  std::string gitDir;
+};
+
+// Writes one file through the one safe writer.
+struct FileStep {
+  enum class Rule {
+    Replace,   // a project file: rendered and replaced; a failure aborts (exit status 2)
+    IfMissing  // written only where nothing exists; a failure is reported and counted
+  };
+  std::string path;
+  Rule rule = Rule::Replace;
+  std::string_view text;  // a template, unless literal
+  bool literal = false;
+  TemplateFields data;
+  std::string failureText;  // IfMissing: "Error writing .gitignore:"
+  std::string shownAs;      // the path as messages name it (empty: path)
+};
+
+// The frontend's package.json made ready for local development (one read,
+// one write); a failure aborts (exit status 2).
+struct PackageJsonStep {
+  std::string frontendDir;
+  std::int64_t backendPort = 0;
+  std::int64_t frontendPort = 0;
+};
+
+using Step = std::variant<SayStep, GuardStep, DirectoryStep, CommandStep, RemoveGitStep, FileStep, PackageJsonStep>;
+
+struct Plan {
+  std::vector<Step> steps;
+  // Printed when nothing failed; when something failed, the with-errors
+  // line takes its place. No success line: a failure just ends with status 1.
+  std::optional<std::string> successLine;
+  // What to do next, printed after a run without failures.
+  std::vector<std::string> nextSteps;
+};
+
+// How a run ended. main reports an abort ("panic: " and the text on standard
+// error, exit status 2) and ends by a stop signal that interrupted the run.
+struct Outcome {
+  int exitStatus = 0;
+  std::optional<std::string> panic;
+  int interruptedBy = 0;
+};
+
+// Runs the steps in order, each with its failure rule. A stop signal ends the
+// run before the next step, with a German line.
+Outcome executePlan(const Plan& plan);
+
+// The dry run: one line per step that changes something (commands shell-quoted
+// with their working directory; files with "neu", "ersetzt" or "bleibt"), in
+// the order they would run. `shownDir` is the project directory as the user
+// named it (empty: the working directory); the entries are looked up from the
+// working directory when `lookedUp`, otherwise everything is new.
+std::string describePlan(const Plan& plan, std::string_view shownDir, bool lookedUp);
+
+// The command as a user would type it: each word shell-quoted.
+std::string commandLine(const Command& command);
+
+// A word as a POSIX shell reads it back: unquoted when it is plain, otherwise
+// in single quotes.
+std::string shellQuote(std::string_view word);

@@ -1,0 +1,110 @@
+#include "tool.h"
+
+#include <unistd.h>
+
+#include "console.h"
+#include "dialogue.h"
+#include "file_system.h"
+#include "options.h"
+#include "plan.h"
+#include "project_scaffolders.h"
+#include "signals.h"
+
+namespace {
+
+std::string quoted(const std::string& path) { return "„" + path + "“"; }
+
+// Where the project goes: checked at once, made only when the dialogue is
+// complete. The directory lies outside the project, so links on its way are
+// the user's own and are followed.
+std::string directoryUsageError(const std::optional<std::string>& directory) {
+  if (!directory) return {};
+  if (pathExists(*directory) && !isDirectory(*directory)) {
+    return quoted(*directory) + " ist kein Verzeichnis; erlaubt: ein Verzeichnis oder ein Pfad, den es noch nicht gibt";
+  }
+  return {};
+}
+
+// Ends the dialogue's stop; the prompt may have left its line open.
+int stopped(const DialogueStop& stop) {
+  switch (stop.why) {
+    case DialogueStop::Why::InputEnded:
+      sayLine(std::string("\n") + inputEndedMessage);
+      return 1;
+    case DialogueStop::Why::TooManyInvalid:
+      sayLine(tooManyRejectionsMessage);
+      return 1;
+    case DialogueStop::Why::UsageError:
+      reportUsageError(stop.usageError);
+      return usageExitStatus;
+    case DialogueStop::Why::Interrupted:
+      break;
+  }
+  int signal = pendingInterruption();
+  sayLine("\nDer Lauf wurde durch " + signalName(signal) + " unterbrochen. Es wurde nichts erstellt.");
+  endBySignal(signal);
+}
+
+int dryRun(const CommandLine& line, const Plan& plan) {
+  // Only a directory that exists has entries to look up; nothing is made.
+  bool lookedUp = !line.directory || (isDirectory(*line.directory) && !changeDirectory(*line.directory));
+  writeOut(describePlan(plan, line.directory.value_or(""), lookedUp));
+  return 0;
+}
+
+// The exit status, once the output has been accounted for.
+int withLostOutput(int status) {
+  if (!outputWasLost()) return status;
+  writeErr("geruest: Ausgaben gingen verloren: " + describeErrno(outputLostBy()) + "\n");
+  return status == 0 ? 1 : status;
+}
+
+}  // namespace
+
+int runTool(const std::vector<std::string>& arguments, std::FILE* in, bool inputIsTerminal) {
+  CommandLine line = parseCommandLine(arguments);
+  switch (line.action) {
+    case Action::Help:
+      writeOut(helpText());
+      return withLostOutput(0);
+    case Action::Version:
+      writeOut(versionText());
+      return withLostOutput(0);
+    case Action::UsageError:
+      reportUsageError(line.usageError);
+      return usageExitStatus;
+    case Action::Run:
+      break;
+  }
+  if (std::string error = directoryUsageError(line.directory); !error.empty()) {
+    reportUsageError(error);
+    return usageExitStatus;
+  }
+
+  auto dialogue = runDialogue(in, line.answers, inputIsTerminal);
+  if (const DialogueStop* stop = std::get_if<DialogueStop>(&dialogue)) return withLostOutput(stopped(*stop));
+  const DialogueResult& chosen = std::get<DialogueResult>(dialogue);
+
+  ProjectPlace place{line.directory.value_or(""), ""};
+  if (line.dryRun) return withLostOutput(dryRun(line, planFor(chosen.option, chosen.config, place)));
+
+  if (line.directory) {
+    MaybeError error = makeDirectories(*line.directory, 0755);
+    if (!error) error = changeDirectory(*line.directory);
+    if (error) {
+      sayLine("Fehler beim Erstellen des Projektverzeichnisses: " + error->text);
+      return withLostOutput(1);
+    }
+  }
+  // Only for messages that name a whole path; the steps use relative ones.
+  auto absolute = currentDirectory();
+  if (const std::string* dir = std::get_if<std::string>(&absolute)) place.absoluteDir = *dir;
+
+  Outcome outcome = executePlan(planFor(chosen.option, chosen.config, place));
+  if (outcome.interruptedBy != 0) endBySignal(outcome.interruptedBy);
+  if (outcome.panic) {
+    writeErr("panic: " + *outcome.panic + "\n");
+    return withLostOutput(2);
+  }
+  return withLostOutput(outcome.exitStatus);
+}

@@ -1,0 +1,277 @@
+// Stop signals, the signal state the children start with, and a standard
+// output that is gone, with the real binary.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "harness.h"
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string smallExpress = "a\nshop\nexpress\n\n";
+std::string smallDialogue() { return menu + namePrompt + serverPrompt + portPrompt("Backend", 8800); }
+const std::string smallStart = "Initialisiere ein kleines Webprojekt...\n";
+const std::string reactNativeLine =
+    "npx @react-native-community/cli@latest init MyReactNativeApp --template @react-native-community/template@latest";
+
+std::string interruptedLine(const std::string& signal) {
+  return "Der Lauf wurde durch " + signal + " unterbrochen. Weitere Schritte werden nicht ausgeführt.\n";
+}
+
+// The sleeping stand-in's "started <own pid> <parent pid> <grandchild pid>".
+struct Sleeper {
+  pid_t standin = -1;
+  pid_t parent = -1;
+  pid_t grandchild = -1;
+};
+
+Sleeper sleeperIn(const std::string& marker) {
+  Sleeper sleeper;
+  std::istringstream in(marker.substr(marker.find("started ")));
+  std::string word;
+  in >> word >> sleeper.standin >> sleeper.parent >> sleeper.grandchild;
+  return sleeper;
+}
+
+using SignalSet = std::uint64_t;  // bit n-1 for signal n, as /proc shows it
+
+SignalSet bit(int signal) { return SignalSet{1} << (signal - 1); }
+
+SignalSet hexSet(const std::string& text) { return std::stoull(text, nullptr, 16); }
+
+// "SigIgn", "SigBlk", "SigCgt" of a running process.
+SignalSet procSignals(pid_t pid, const std::string& key) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(key + ":")) return hexSet(line.substr(key.size() + 1));
+  }
+  ADD_FAILURE() << "no " << key << " for process " << pid;
+  return 0;
+}
+
+// The stand-in's own "signals <name> ignored=<hex> blocked=<hex>" line, the first one.
+struct ChildSignals {
+  SignalSet ignored = 0;
+  SignalSet blocked = 0;
+};
+
+ChildSignals childSignalsIn(const std::string& marker) {
+  ChildSignals child;
+  std::size_t at = marker.find("signals ");
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no signal report in:\n" << marker;
+    return child;
+  }
+  std::istringstream in(marker.substr(at));
+  std::string word, name, ignored, blocked;
+  in >> word >> name >> ignored >> blocked;
+  child.ignored = hexSet(ignored.substr(ignored.find('=') + 1));
+  child.blocked = hexSet(blocked.substr(blocked.find('=') + 1));
+  return child;
+}
+
+// Every entry below the directory, relative to it.
+std::set<std::string> tree(const fs::path& dir) {
+  std::set<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) entries.insert(fs::relative(entry.path(), dir).string());
+  return entries;
+}
+
+class Signals : public ::testing::Test {
+ protected:
+  void SetUp() override { freshScratch(); }
+  void TearDown() override {
+    if (!scratch.root.empty()) removeScratch(scratch);
+  }
+  void freshScratch() {
+    TearDown();
+    scratch = makeScratch();
+    marker = scratch.root / "marker";
+  }
+  // The stand-in whose command line matches sleeps, reporting to the marker.
+  RunOptions sleepingAt(const std::string& match) {
+    RunOptions options;
+    options.env = {"STANDIN_MARKER=" + marker.string(), "STANDIN_SLEEP_MATCH=" + match, "STANDIN_SLEEP_SECONDS=30"};
+    return options;
+  }
+  Scratch scratch;
+  fs::path marker;
+};
+
+TEST_F(Signals, StopSignalWhileAChildRunsReachesItsGroupAndEndsTheRunBySignal) {
+  struct Case {
+    std::string input;
+    std::string sleepingCommand;
+    int signal;
+    std::string name;
+    bool toGroup;  // to the tool's whole process group, as a terminal or a calling shell sends it
+    std::size_t commandsRun;
+    std::set<std::string> entries;  // everything in the working directory at the end
+  };
+  const std::string expressInstall = "npm install --prefix backend express dotenv @types/express @types/dotenv";
+  const std::set<std::string> afterInit = {"backend", "backend/src", "backend/src/static", "backend/package.json"};
+  const std::string craLine = "npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript";
+  const Case cases[] = {
+      {smallExpress, expressInstall, SIGTERM, "SIGTERM", false, 2, afterInit},
+      {smallExpress, expressInstall, SIGINT, "SIGINT", false, 2, afterInit},
+      {smallExpress, expressInstall, SIGHUP, "SIGHUP", false, 2, afterInit},
+      {smallExpress, expressInstall, SIGTERM, "SIGTERM", true, 2, afterInit},
+      {smallExpress, expressInstall, SIGINT, "SIGINT", true, 2, afterInit},
+      {smallExpress, expressInstall, SIGHUP, "SIGHUP", true, 2, afterInit},
+      // The generator sleeps before it makes frontend/: nothing is there.
+      {"b\nshop\nfastify\n\n\n\n", craLine, SIGINT, "SIGINT", false, 1, {}},
+      {"c\nshop\n", reactNativeLine, SIGHUP, "SIGHUP", true, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + (c.toGroup ? " to the group" : " to the tool") + " during " + c.sleepingCommand);
+    freshScratch();
+    Started started = startGeruest(scratch, c.input, sleepingAt(c.sleepingCommand));
+    Sleeper sleeper = sleeperIn(waitForText(marker, "started "));
+    EXPECT_EQ(sleeper.parent, started.pid);
+
+    ::kill(c.toGroup ? -started.pid : started.pid, c.signal);
+    RunResult result = finishGeruest(started);
+    EXPECT_EQ(result.signal, c.signal);
+    EXPECT_EQ(result.exitStatus, -1);
+    const std::string tail = "standin: " + c.sleepingCommand + "\n" + interruptedLine(c.name);
+    EXPECT_TRUE(result.out.ends_with(tail)) << result.out;  // no failure line, nothing after it
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(readFile(marker).find("got " + c.name), std::string::npos) << readFile(marker);
+    EXPECT_TRUE(processEnds(sleeper.standin, 0)) << "the stand-in was not waited for";
+    EXPECT_TRUE(processEnds(sleeper.grandchild, 10)) << "the stand-in's own child was left running";
+    EXPECT_EQ(recordedCommands(scratch).size(), c.commandsRun);
+    EXPECT_EQ(tree(scratch.work), c.entries);
+  }
+}
+
+TEST_F(Signals, StopSignalDuringTheDialogueCreatesNothingAndLeavesTheLineClean) {
+  HeldPort held;
+  struct Case {
+    std::string input;  // the pipe stays open after it: the next answer never comes
+    std::string waitingAt;
+    int signal;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"", menu, SIGINT, "SIGINT"},
+      {"a\n", menu + namePrompt, SIGTERM, "SIGTERM"},
+      {"b\nshop\nexpress\n", menu + namePrompt + serverPrompt + portPrompt("Backend", 8800), SIGHUP, "SIGHUP"},
+      {"a\nshop\nexpress\n" + std::to_string(held.port) + "\n",
+       smallDialogue() + "Port " + std::to_string(held.port) + " ist bereits belegt.\n" + continuePrompt, SIGINT,
+       "SIGINT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " after " + c.input);
+    freshScratch();
+    RunOptions options;
+    options.inputStaysOpen = true;
+    Started started = startGeruest(scratch, c.input, options);
+    waitForText(started.outFile, c.waitingAt);
+
+    ::kill(started.pid, c.signal);
+    RunResult result = finishGeruest(started);
+    EXPECT_EQ(result.signal, c.signal);
+    EXPECT_EQ(result.out, c.waitingAt + "\nDer Lauf wurde durch " + c.name + " unterbrochen. Es wurde nichts erstellt.\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(fs::is_empty(scratch.work));
+    EXPECT_TRUE(recordedCommands(scratch).empty());
+  }
+}
+
+TEST_F(Signals, ChildrenStartWithTheSignalStateTheToolWasStartedWith) {
+  struct Case {
+    std::string label;
+    std::vector<std::string> wrapper;  // sets up the start, then runs the tool in its own place
+    std::vector<int> stopSignalsIgnored;
+    SignalSet childIgnores;  // of INT, TERM, HUP, PIPE
+    SignalSet childBlocks;   // of INT, TERM, HUP, CHLD, USR2
+  };
+  const Case cases[] = {
+      {"plain start", {}, {}, 0, 0},
+      // A background job of a shell without job control.
+      {"SIGINT ignored, SIGUSR2 blocked", {"/usr/bin/env", "--ignore-signal=INT", "--block-signal=USR2"}, {SIGINT},
+       bit(SIGINT), bit(SIGUSR2)},
+      // As under nohup, and under a caller that ignores SIGPIPE.
+      {"SIGHUP and SIGPIPE ignored", {"/usr/bin/env", "--ignore-signal=HUP,PIPE"}, {SIGHUP}, bit(SIGHUP) | bit(SIGPIPE),
+       0},
+  };
+  const SignalSet stopSignals = bit(SIGINT) | bit(SIGTERM) | bit(SIGHUP);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    freshScratch();
+    RunOptions options = sleepingAt("npm init*");
+    options.wrapper = c.wrapper;
+    Started started = startGeruest(scratch, smallExpress, options);
+    waitForText(marker, "started ");
+
+    SignalSet ignoredAtStart = 0;
+    for (int signal : c.stopSignalsIgnored) ignoredAtStart |= bit(signal);
+    // The tool catches exactly the stop signals that were not ignored, and ignores SIGPIPE.
+    EXPECT_EQ(procSignals(started.pid, "SigCgt") & stopSignals, stopSignals & ~ignoredAtStart);
+    EXPECT_EQ(procSignals(started.pid, "SigIgn") & (stopSignals | bit(SIGPIPE)), ignoredAtStart | bit(SIGPIPE));
+
+    ChildSignals child = childSignalsIn(readFile(marker));
+    EXPECT_EQ(child.ignored & (stopSignals | bit(SIGPIPE)), c.childIgnores);
+    EXPECT_EQ(child.blocked & (stopSignals | bit(SIGCHLD) | bit(SIGUSR2)), c.childBlocks);
+
+    // An ignored stop signal does nothing; the first one caught ends the run.
+    for (int signal : c.stopSignalsIgnored) ::kill(started.pid, signal);
+    ::kill(started.pid, SIGTERM);
+    RunResult result = finishGeruest(started);
+    EXPECT_EQ(result.signal, SIGTERM);
+    EXPECT_TRUE(result.out.ends_with(interruptedLine("SIGTERM"))) << result.out;
+  }
+}
+
+TEST_F(Signals, StartedWithSigchldIgnoredStillLearnsHowEachCommandEnded) {
+  // With SIGCHLD ignored the system would reap the children before the tool
+  // could ask how they ended.
+  RunOptions options;
+  options.wrapper = {"/usr/bin/env", "--ignore-signal=CHLD"};
+  options.env = {"STANDIN_FAIL_MATCH=npm install --prefix backend express*", "STANDIN_FAIL_STATUS=3"};
+  RunResult result = runGeruest(scratch, smallExpress, options);
+  EXPECT_EQ(result.out, smallDialogue() + smallStart +
+                            "standin: npm init -y\n"
+                            "standin: npm install --prefix backend express dotenv @types/express @types/dotenv\n"
+                            "Fehler beim Ausführen des Befehls npm: exit status 3\n"
+                            "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node\n"
+                            "Das Projekt wurde mit Fehlern erstellt: 1 Befehl ist fehlgeschlagen.\n");
+  EXPECT_EQ(result.exitStatus, 1);
+}
+
+TEST_F(Signals, LostStandardOutputLetsTheRunCompleteAndEndsWithStatusOne) {
+  struct Case {
+    Output output;
+    std::string reason;
+  };
+  const Case cases[] = {{Output::ClosedPipe, "broken pipe"}, {Output::Full, "no space left on device"}};
+  const std::string lostLine = "geruest: Ausgaben gingen verloren: ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    freshScratch();
+    RunOptions options;
+    options.output = c.output;
+    RunResult result = runGeruest(scratch, smallExpress, options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitStatus, 1);
+    // The stand-ins may complain about their own lost output before it.
+    EXPECT_TRUE(result.err.ends_with(lostLine + c.reason + "\n")) << result.err;
+    EXPECT_EQ(result.err.find(lostLine), result.err.rfind(lostLine)) << result.err;
+    EXPECT_EQ(recordedCommands(scratch).size(), 3u);
+    for (const char* file : {"backend/package.json", "backend/tsconfig.json", "backend/src/index.ts", "Dockerfile",
+                             "docker-compose.yml", ".vscode/tasks.json", ".vscode/launch.json", ".gitignore",
+                             ".dockerignore"}) {
+      EXPECT_TRUE(fs::is_regular_file(scratch.work / file)) << file;
+    }
+  }
+}
+
+}  // namespace
