@@ -5,6 +5,7 @@
 #include "textbausteine/medium_project_dockerfile.h"
 #include "textbausteine/medium_project_express_index.h"
 #include "textbausteine/medium_project_fastify_index.h"
+#include "textbausteine/medium_project_vite_config.h"
 #include "workspace_defaults.h"
 
 Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
@@ -15,11 +16,19 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   // The frontend directory is the generator's: it is checked once the
   // generator has made it.
   add(GuardStep{{"backend", "backend/src", ".vscode"}});
-  MediumFrontendCommands frontend = mediumProjectFrontendCommands();
-  add(CommandStep{std::move(frontend.generator), "frontend/.git"});
-  add(GuardStep{{"frontend"}});
-  add(RemoveGitStep{std::move(frontend.removeGit), "frontend/.git"});
-  add(CommandStep{std::move(frontend.install), ""});
+  const bool vite = config.Frontend == "vite";
+  if (vite) {
+    ViteFrontendCommands frontend = mediumProjectViteCommands();
+    add(CommandStep{std::move(frontend.generator), ""});
+    add(GuardStep{{"frontend"}});
+    for (Command& command : frontend.installs) add(CommandStep{std::move(command), ""});
+  } else {
+    MediumFrontendCommands frontend = mediumProjectFrontendCommands();
+    add(CommandStep{std::move(frontend.generator), "frontend/.git"});
+    add(GuardStep{{"frontend"}});
+    add(RemoveGitStep{std::move(frontend.removeGit), "frontend/.git"});
+    add(CommandStep{std::move(frontend.install), ""});
+  }
 
   add(DirectoryStep{"backend/src", DirectoryStep::Rule::ExitOne, "Fehler beim Erstellen des Backend-Verzeichnisses:", ""});
   for (Command& command : mediumProjectBackendCommands(config.ServerChoice)) add(CommandStep{std::move(command), ""});
@@ -31,7 +40,14 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
                                                    : textbausteine::MediumProjectFastifyIndexTemplate,
                   config));
   add(projectFile("Dockerfile", textbausteine::MediumProjectDockerfileTemplate, config));
-  add(PackageJsonStep{"./frontend", config.BackendPort, config.FrontendPort});
+  // Vite's configuration file carries the development port and the proxy,
+  // which create-react-app takes from package.json; create-vite's own is a
+  // stub and is replaced.
+  if (vite) {
+    add(projectFile("frontend/vite.config.ts", textbausteine::MediumProjectViteConfigTemplate, config));
+  } else {
+    add(PackageJsonStep{"./frontend", config.BackendPort, config.FrontendPort});
+  }
 
   for (Step& step : copy_default_files(config.FrontendPort, config.BackendPort, config.Frontend, place.absoluteDir)) {
     add(std::move(step));

@@ -34,6 +34,15 @@ MediumFrontendCommands mediumProjectFrontendCommands() {
           {"npm", {"install", "--prefix", "frontend", "react@18", "react-dom@18"}, ""}};
 }
 
+ViteFrontendCommands mediumProjectViteCommands() {
+  // --no-interactive: create-vite asks nothing, whatever its input and output are.
+  return {{"npx", {"create-vite@latest", "frontend", "--template", "react-ts", "--no-interactive"}, ""},
+          {{"npm", {"install", "--prefix", "frontend"}, ""},
+           {"npm",
+            {"install", "--prefix", "frontend", "--save-dev", "vite-plugin-pwa", "@vite-pwa/assets-generator"},
+            ""}}};
+}
+
 std::vector<Command> mediumProjectBackendCommands(std::string_view serverChoice) {
   // fastify ships its own types; there is no @types/fastify to install.
   Command install = serverChoice == "express"

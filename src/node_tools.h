@@ -18,6 +18,14 @@ struct MediumFrontendCommands {
 };
 MediumFrontendCommands mediumProjectFrontendCommands();
 
+// The Vite frontend: create-vite's React template (no repository of its
+// own), then its install and the PWA plugin with its icon generator.
+struct ViteFrontendCommands {
+  Command generator;
+  std::vector<Command> installs;
+};
+ViteFrontendCommands mediumProjectViteCommands();
+
 std::vector<Command> mediumProjectBackendCommands(std::string_view serverChoice);
 Command reactNativeCommand();
 

@@ -298,6 +298,7 @@ TEST_F(CommandLine, DryRunChangesNothingAndListsTheCommandsTheRealRunMakes) {
       {{"-k", "a", "--name", "shop", "-s", "fastify", "-y"}},
       {{"-k", "b", "--name", "shop", "-s", "express", "-y"}},
       {{"-k", "b", "--name", "shop", "-s", "fastify", "-y", "sub/dir"}},
+      {{"-k", "b", "--name", "shop", "-s", "express", "--frontend", "vite", "-y"}},
       {{"-k", "c", "--name", "shop"}},
   };
   for (const Case& c : cases) {

@@ -180,6 +180,50 @@ TEST_F(MediumProject, FastifyInstallsTheFrameworkInOneRunWithoutATypePackage) {
   EXPECT_EQ(read("frontend/package.json"), rewrittenPackage);
 }
 
+// With Vite: create-vite's commands and none of create-react-app's, our
+// vite.config.ts in place of the generator's stub, package.json as the
+// generator wrote it, and the Vite variants of Dockerfile and tasks.
+TEST_F(MediumProject, ViteRunsItsOwnCommandsAndWritesItsConfigurationInsteadOfThePackageEdits) {
+  RunOptions options;
+  options.args = {"--kind", "b", "--name", "shop", "--server", "express", "--frontend", "vite", "--yes"};
+  RunResult result = run("", options);
+  const std::vector<std::string> commands = {
+      "npx create-vite@latest frontend --template react-ts --no-interactive",
+      "npm install --prefix frontend",
+      "npm install --prefix frontend --save-dev vite-plugin-pwa @vite-pwa/assets-generator",
+      backendInit,
+      expressInstall,
+      devTools,
+  };
+  std::string viteSuccess = success;
+  viteSuccess.replace(viteSuccess.find("cd frontend && npm start"), 24, "cd frontend && npm run dev");
+  EXPECT_EQ(result.out, start + standinLines(commands) + viteSuccess);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitStatus, 0);
+  std::vector<std::string> recorded = commands;
+  recorded[3] += " (in backend)";
+  EXPECT_EQ(recordedCommands(scratch), recorded);
+
+  EXPECT_EQ(read("frontend/package.json"),
+            "{\n  \"name\": \"frontend\",\n  \"type\": \"module\",\n  \"scripts\": {\n    \"dev\": \"vite\",\n"
+            "    \"build\": \"tsc -b && vite build\"\n  }\n}\n");
+  std::string viteConfig = read("frontend/vite.config.ts");
+  for (const std::string piece : {"VitePWA({", "name: 'shop',", "port: 3000,", "strictPort: true,",
+                                  "'/api': 'http://localhost:8800',"}) {
+    EXPECT_NE(viteConfig.find(piece), std::string::npos) << piece << "\n" << viteConfig;
+  }
+  std::string dockerfile = read("Dockerfile");
+  EXPECT_NE(dockerfile.find("COPY --from=frontend-build /app/frontend/dist /var/www/html\n"), std::string::npos);
+  EXPECT_NE(dockerfile.find("location ~ ^/(sw\\.js|registerSW\\.js|manifest\\.webmanifest)\\$ {"), std::string::npos);
+  nlohmann::json tasks = nlohmann::json::parse(read(".vscode/tasks.json"));
+  for (const auto& task : tasks["tasks"]) {
+    if (task["label"] != "Start Frontend" && task["label"] != "only Frontend") continue;
+    EXPECT_EQ(task["command"], "npm run dev") << task["label"];
+    EXPECT_EQ(task["problemMatcher"]["background"]["endsPattern"], "VITE.*ready in") << task["label"];
+  }
+  EXPECT_FALSE(exists("frontend/.git"));
+}
+
 TEST_F(MediumProject, EachPortStandsWhereItBelongs) {
   // Free ports, so that the dialogue takes them without asking.
   std::string backend, nginx, frontend;
