@@ -12,6 +12,7 @@ import path from 'node:path';
 import { renderedDom } from './browser.mjs';
 import { projectCase } from './case.mjs';
 import { freePort, httpGet, waitUntilFree } from './network.mjs';
+import { nextStep, withPrintedCommand } from './next_steps.mjs';
 import { moveSitePaths, nginxTest, startNginx, writeMainConfig, writeSiteFile } from './nginx.mjs';
 import { runOk } from './processes.mjs';
 import { readJson } from './project.mjs';
@@ -113,6 +114,7 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra') {
     const built = 'npm run build builds the frontend';
     const served = 'the image, built and laid out without Docker, serves frontend and API through nginx';
     const frontend = path.join(ctx.project, 'frontend');
+    let stdout = '';
 
     await ctx.check(tool, {}, async (t) => {
       const ports = [String(backendPort), String(nginxPort), String(frontendPort)];
@@ -124,6 +126,7 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra') {
               '--backend-port', ports[0], '--nginx-port', ports[1], '--frontend-port', ports[2], '--yes']];
       const result = await checkToolRun(ctx, answers, 'Mittleres Projekt erfolgreich initialisiert.', { args });
       t.diagnostic(`tool run ${result.seconds.toFixed(1)} s`);
+      stdout = result.stdout;
       assert.ok(fs.existsSync(path.join(frontend, 'package.json')), 'no frontend/package.json');
       assert.ok(fs.existsSync(path.join(frontend, 'src', 'App.tsx')), 'no frontend/src/App.tsx: not the TypeScript template');
       assert.ok(!fs.existsSync(path.join(frontend, '.git')), 'frontend/.git is there');
@@ -137,6 +140,16 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra') {
     );
 
     if (frontendKind === 'vite') {
+      await ctx.check('the printed next step starts the frontend, and the printed address shows the app', { needs: [tool] }, async () => {
+        const url = nextStep(stdout, 'Im Browser öffnen');
+        assert.equal(url, `http://localhost:${frontendPort}/`);
+        const command = nextStep(stdout, 'Frontend starten');
+        await withPrintedCommand(ctx, { command, url, port: frontendPort, cwd: ctx.project }, (response) => {
+          assert.equal(response.status, 200, `GET ${url} answered ${response.status}`);
+          assert.match(response.body, /<div id="root"><\/div>/, `GET ${url} did not give the app's index.html`);
+        });
+      });
+
       await ctx.check('the "Start Frontend" task serves the app and forwards /api to the backend', { needs: [tool] }, () =>
         withStartBackendTask(ctx, backendPort, () =>
           withTask(ctx, 'Start Frontend', frontendPort, async () => {
