@@ -139,6 +139,15 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra') {
       withStartBackendTask(ctx, backendPort, () => expectHello(`http://127.0.0.1:${backendPort}/api/hello`)),
     );
 
+    await ctx.check('the printed next step starts the backend, and the printed API address answers', { needs: [tool] }, async () => {
+      const url = nextStep(stdout, 'Backend-API');
+      assert.equal(url, `http://localhost:${backendPort}/api/hello`);
+      await withPrintedCommand(ctx, { command: nextStep(stdout, 'Backend starten'), url, port: backendPort, cwd: ctx.project }, (response) => {
+        assert.equal(response.status, 200, `GET ${url} answered ${response.status}`);
+        assert.deepEqual(JSON.parse(response.body), hello, `GET ${url}`);
+      });
+    });
+
     if (frontendKind === 'vite') {
       await ctx.check('the printed next step starts the frontend, and the printed address shows the app', { needs: [tool] }, async () => {
         const url = nextStep(stdout, 'Im Browser öffnen');
