@@ -368,4 +368,62 @@ TEST_F(MediumProject, ProjectFilesAreReplacedWhileTheUsersIgnoreFileStays) {
   EXPECT_TRUE(exists(".dockerignore"));
 }
 
+TEST_F(MediumProject, OnlyTheGeneratorsOwnFreshRepositoryIsRemoved) {
+  // A repository elsewhere, reachable through links the generator may leave.
+  const fs::path other = scratch.root / "other-repo";
+  struct Case {
+    std::string what;
+    std::vector<std::string> env;
+    bool userRepository;  // frontend/.git holds the user's history before the run
+    std::string line;     // why rm is skipped
+  };
+  const Case cases[] = {
+      {"the user's repository", {}, true, "frontend/.git wird nicht entfernt: es bestand schon vor dem Generator.\n"},
+      {"a failed generator", {"STANDIN_FAIL_MATCH=npx*"}, false,
+       "Fehler beim Ausführen des Befehls npx: exit status 1\n"
+       "frontend/.git wird nicht entfernt: der Generator ist fehlgeschlagen.\n"},
+      {"a link to another repository", {"STANDIN_CRA_GIT_LINK=" + other.string()}, false,
+       "frontend/.git wird nicht entfernt: es ist kein Verzeichnis, sondern ein symbolischer Link oder eine Datei.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(scratch.work);
+    fs::create_directories(scratch.work);
+    fs::remove_all(other);
+    fs::create_directories(other);
+    writeFile(other / "HEAD", "ref: refs/heads/main\n");
+    writeFile(scratch.log, "");
+    if (c.userRepository) {
+      fs::create_directories(scratch.work / "frontend/.git");
+      writeFile(scratch.work / "frontend/.git/HEAD", "ref: refs/heads/mine\n");
+    }
+    RunOptions options;
+    options.env = c.env;
+    RunResult result = run(dialogueAnswers("express"), options);
+    const std::string expected = start + "standin: " + frontendCommands[0] + "\n" + c.line + "standin: " +
+                                 frontendCommands[2] + "\n";
+    EXPECT_EQ(result.out.substr(dialogueOutput().size(), expected.size()), expected) << result.out;
+    for (const std::string& command : recordedCommands(scratch)) EXPECT_FALSE(command.starts_with("rm ")) << command;
+    EXPECT_EQ(readFile(other / "HEAD"), "ref: refs/heads/main\n");
+    if (c.userRepository) EXPECT_EQ(read("frontend/.git/HEAD"), "ref: refs/heads/mine\n");
+  }
+}
+
+TEST_F(MediumProject, FrontendThatTheGeneratorLeftAsALinkEndsTheRunBeforeAnythingIsWrittenThroughIt) {
+  const fs::path other = scratch.root / "other-repo";
+  fs::create_directories(other / ".git");
+  writeFile(other / ".git/HEAD", "ref: refs/heads/main\n");
+  RunOptions options;
+  options.env = {"STANDIN_CRA_FRONTEND_LINK=" + other.string()};
+  RunResult result = run(dialogueAnswers("express"), options);
+  EXPECT_EQ(result.out, dialogueOutput() + start + "standin: " + frontendCommands[0] + "\n" +
+                            "Fehler: frontend ist ein symbolischer Link. In ein Verzeichnis, das über einen Link "
+                            "erreicht wird, schreibt geruest nicht; es wird nichts weiter ausgeführt.\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(recordedCommands(scratch), std::vector<std::string>{frontendCommands[0]});
+  EXPECT_EQ(readFile(other / ".git/HEAD"), "ref: refs/heads/main\n");
+  EXPECT_FALSE(exists("backend"));
+  EXPECT_FALSE(exists("Dockerfile"));
+}
+
 }  // namespace
