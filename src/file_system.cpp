@@ -189,7 +189,8 @@ TemporaryFile createTemporaryFile(int directory, const std::string& target, mode
   std::string base = ".";
   base.append(target, 0, 200);
   base += '.';
-  base += std::to_string(::getpid());
+  static const pid_t pid = ::getpid();  // the same for every file of this run
+  base += std::to_string(pid);
   base += '.';
   TemporaryFile temporary;
   for (int number = 0; number < 100;) {

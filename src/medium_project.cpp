@@ -11,6 +11,7 @@
 Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   Plan plan;
   auto add = [&](Step step) { plan.steps.push_back(std::move(step)); };
+  const auto data = sharedFields(config);
 
   add(SayStep{"Initialisiere ein mittleres Projekt..."});
   // The frontend directory is the generator's: it is checked once the
@@ -33,18 +34,18 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   add(DirectoryStep{"backend/src", DirectoryStep::Rule::ExitOne, "Fehler beim Erstellen des Backend-Verzeichnisses:", ""});
   for (Command& command : mediumProjectBackendCommands(config.ServerChoice)) add(CommandStep{std::move(command), ""});
 
-  add(projectFile("backend/tsconfig.json", textbausteine::BackendTsConfigTemplate, config));
-  add(projectFile("docker-compose.yml", textbausteine::MediumProjectDockerComposeTemplate, config));
+  add(projectFile("backend/tsconfig.json", textbausteine::BackendTsConfigTemplate, data));
+  add(projectFile("docker-compose.yml", textbausteine::MediumProjectDockerComposeTemplate, data));
   add(projectFile("backend/src/index.ts",
                   config.ServerChoice == "express" ? textbausteine::MediumProjectExpressIndexTemplate
                                                    : textbausteine::MediumProjectFastifyIndexTemplate,
-                  config));
-  add(projectFile("Dockerfile", textbausteine::MediumProjectDockerfileTemplate, config));
+                  data));
+  add(projectFile("Dockerfile", textbausteine::MediumProjectDockerfileTemplate, data));
   // Vite's configuration file carries the development port and the proxy,
   // which create-react-app takes from package.json; create-vite's own is a
   // stub and is replaced.
   if (vite) {
-    add(projectFile("frontend/vite.config.ts", textbausteine::MediumProjectViteConfigTemplate, config));
+    add(projectFile("frontend/vite.config.ts", textbausteine::MediumProjectViteConfigTemplate, data));
   } else {
     add(PackageJsonStep{"./frontend", config.BackendPort, config.FrontendPort});
   }

@@ -100,11 +100,11 @@ Ended run(const RemoveGitStep& step, RunState& state) {
 
 Ended run(const FileStep& step, RunState& state) {
   if (step.rule == FileStep::Rule::Replace) {
-    if (MaybeError error = generateFileFromTemplate(step.path, step.text, step.data)) return Outcome{2, error->text, 0};
+    if (MaybeError error = generateFileFromTemplate(step.path, step.text, *step.data)) return Outcome{2, error->text, 0};
     return std::nullopt;
   }
   MaybeError error = step.literal ? writeFileIfNotExists(step.path, step.text, step.shownAs)
-                                  : writeTemplateFileIfNotExists(step.path, step.text, step.data, step.shownAs);
+                                  : writeTemplateFileIfNotExists(step.path, step.text, *step.data, step.shownAs);
   if (error) {
     sayLine(step.failureText + " " + error->text);
     ++state.failedFiles;

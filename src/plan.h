@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,7 +67,8 @@ struct FileStep {
   Rule rule = Rule::Replace;
   std::string_view text;  // a template, unless literal
   bool literal = false;
-  TemplateFields data;
+  // Shared: a plan's templates all render the same record.
+  std::shared_ptr<const TemplateFields> data;
   std::string failureText;  // IfMissing: "Error writing .gitignore:"
   std::string shownAs;      // the path as messages name it (empty: path)
 };

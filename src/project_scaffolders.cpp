@@ -15,12 +15,16 @@ Plan planFor(char kind, const Config& config, const ProjectPlace& place) {
   }
 }
 
-Step projectFile(std::string path, std::string_view templateText, const Config& config) {
+std::shared_ptr<const TemplateFields> sharedFields(const Config& config) {
+  return std::make_shared<const TemplateFields>(templateFields(config));
+}
+
+Step projectFile(std::string path, std::string_view templateText, std::shared_ptr<const TemplateFields> data) {
   FileStep step;
   step.path = std::move(path);
   step.rule = FileStep::Rule::Replace;
   step.text = templateText;
-  step.data = templateFields(config);
+  step.data = std::move(data);
   return step;
 }
 

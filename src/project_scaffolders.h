@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,8 +22,11 @@ Plan initializeReactNativeProject(const ProjectPlace& place);
 // The plan of the chosen kind ('a', 'b' or 'c').
 Plan planFor(char kind, const Config& config, const ProjectPlace& place);
 
-// The steps that write a project file from its template with the Config.
-Step projectFile(std::string path, std::string_view templateText, const Config& config);
+// The Config's fields, once for all of a plan's templates.
+std::shared_ptr<const TemplateFields> sharedFields(const Config& config);
+
+// The step that writes a project file from its template.
+Step projectFile(std::string path, std::string_view templateText, std::shared_ptr<const TemplateFields> data);
 
 // The "Nächste Schritte:" block: each entry a label and a command or address;
 // `inProject` entries are commands to run in a directory of the project

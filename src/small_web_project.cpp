@@ -12,6 +12,7 @@
 Plan initializeSmallWebProject(const Config& config, const ProjectPlace& place) {
   Plan plan;
   auto add = [&](Step step) { plan.steps.push_back(std::move(step)); };
+  const auto data = sharedFields(config);
 
   add(SayStep{"Initialisiere ein kleines Webprojekt..."});
   add(GuardStep{{"backend", "backend/src", "backend/src/static", ".vscode"}});
@@ -19,20 +20,20 @@ Plan initializeSmallWebProject(const Config& config, const ProjectPlace& place) 
                     "Fehler beim Erstellen des statischen Verzeichnisses:", ""});
   for (Command& command : smallWebProjectBackendCommands(config.ServerChoice)) add(CommandStep{std::move(command), ""});
 
-  add(projectFile("backend/tsconfig.json", textbausteine::BackendTsConfigTemplate, config));
+  add(projectFile("backend/tsconfig.json", textbausteine::BackendTsConfigTemplate, data));
   add(projectFile("backend/src/index.ts",
                   config.ServerChoice == "express" ? textbausteine::SmallWebProjectExpressIndexTemplate
                                                    : textbausteine::SmallWebProjectFastifyIndexTemplate,
-                  config));
-  add(projectFile("Dockerfile", textbausteine::SmallWebProjectDockerfileTemplate, config));
-  add(projectFile("docker-compose.yml", textbausteine::DockerComposeTemplate, config));
+                  data));
+  add(projectFile("Dockerfile", textbausteine::SmallWebProjectDockerfileTemplate, data));
+  add(projectFile("docker-compose.yml", textbausteine::DockerComposeTemplate, data));
 
   // A fresh project answers GET / with a page of its own, not with a 404.
   FileStep firstPage;
   firstPage.path = "backend/src/static/index.html";
   firstPage.rule = FileStep::Rule::IfMissing;
   firstPage.text = textbausteine::SmallWebProjectIndexHtmlTemplate;
-  firstPage.data = templateFields(config);
+  firstPage.data = data;
   firstPage.failureText = "Fehler beim Schreiben der ersten Seite:";
   add(std::move(firstPage));
 

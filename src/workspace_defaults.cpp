@@ -14,9 +14,10 @@
 std::vector<Step> copy_default_files(std::int64_t frontendPort, std::int64_t backendPort, const std::string& frontend,
                                      const std::string& absoluteDir) {
   auto shown = [&](std::string_view path) {
-    return absoluteDir.empty() ? std::string(path) : joinPath(absoluteDir, path);
+    return absoluteDir.empty() ? std::string(path) : absoluteDir + "/" + std::string(path);
   };
-  auto ifMissing = [&](std::string path, std::string_view text, bool literal, TemplateFields data,
+  auto ifMissing = [&](std::string path, std::string_view text, bool literal,
+                       std::shared_ptr<const TemplateFields> data,
                        std::string failureText) -> Step {
     FileStep step;
     step.shownAs = shown(path);
@@ -31,11 +32,11 @@ std::vector<Step> copy_default_files(std::int64_t frontendPort, std::int64_t bac
 
   // Without a frontend port the project has no frontend to start or debug.
   const bool withFrontend = frontendPort != 0;
-  const TemplateFields ports = templateFields(Ports{frontendPort, backendPort, frontend});
+  const auto ports = std::make_shared<const TemplateFields>(templateFields(Ports{frontendPort, backendPort, frontend}));
   return {
       DirectoryStep{".vscode", DirectoryStep::Rule::ReportEnglish, "Error creating .vscode directory:", shown(".vscode")},
-      ifMissing(".gitignore", utils::Git_ignore, true, {}, "Error writing .gitignore:"),
-      ifMissing(".dockerignore", utils::Dockkerignore, true, {}, "Error writing .dockerignore:"),
+      ifMissing(".gitignore", utils::Git_ignore, true, nullptr, "Error writing .gitignore:"),
+      ifMissing(".dockerignore", utils::Dockkerignore, true, nullptr, "Error writing .dockerignore:"),
       ifMissing(".vscode/tasks.json", withFrontend ? vscode::TasksJsonMedium : vscode::TasksJsonSmall, false, ports,
                 "Error writing tasks.json:"),
       ifMissing(".vscode/launch.json", withFrontend ? vscode::LaunchJsonMedium : vscode::LaunchJsonSmall, false, ports,
