@@ -14,7 +14,8 @@
 std::vector<Step> copy_default_files(std::int64_t frontendPort, std::int64_t backendPort, const std::string& frontend,
                                      const std::string& absoluteDir) {
   auto shown = [&](std::string_view path) {
-    return absoluteDir.empty() ? std::string(path) : absoluteDir + "/" + std::string(path);
+    if (absoluteDir.empty()) return std::string(path);
+    return absoluteDir + (absoluteDir.ends_with('/') ? "" : "/") + std::string(path);
   };
   auto ifMissing = [&](std::string path, std::string_view text, bool literal,
                        std::shared_ptr<const TemplateFields> data,
