@@ -146,6 +146,7 @@ TEST_F(CommandLine, UsageErrorsExitWith64BeforeAnythingIsAskedRunOrWritten) {
        "geruest: --frontend-port=3001 passt nicht zur Art a; --frontend-port gilt nur bei der Art b"},
       {{"-k", "react-native", "--frontend", "vite"},
        "geruest: --frontend=vite passt nicht zur Art c; --frontend gilt nur bei der Art b"},
+      {{"-k", "a", "--frontend=cra"}, "geruest: --frontend=cra passt nicht zur Art a; --frontend gilt nur bei der Art b"},
       {{"--yes"}, "geruest: --yes beantwortet keine Frage ohne Standardwert; es fehlt --kind, --name"},
       {{"--yes", "--name", "shop"}, "geruest: --yes beantwortet keine Frage ohne Standardwert; es fehlt --kind"},
       {{"-y", "-k", "c"}, "geruest: --yes beantwortet keine Frage ohne Standardwert; es fehlt --name"},
