@@ -142,8 +142,9 @@ struct Describer {
   std::string shownPath(const std::string& path) const {
     return shownDir.empty() ? path : joinPath(shownDir, path);
   }
+  // As a shell would take it, like the command line after it.
   std::string workingDir(const Command& command) const {
-    return joinPath(shownDir.empty() ? "." : shownDir, command.workingDir);
+    return shellQuote(joinPath(shownDir.empty() ? "." : shownDir, command.workingDir));
   }
   EntryStatus status(const std::string& path) const { return lookedUp ? inspectEntry(path) : EntryStatus{}; }
 

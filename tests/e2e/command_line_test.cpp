@@ -283,6 +283,7 @@ Lines plannedCommands(const std::string& out) {
     if (!line.starts_with(marker)) continue;
     std::size_t colon = line.find(": ", marker.size());
     std::string dir = line.substr(marker.size(), colon - marker.size());
+    if (dir.size() > 1 && dir.front() == '\'' && dir.back() == '\'') dir = dir.substr(1, dir.size() - 2);
     std::string command = line.substr(colon + 2);
     if (std::size_t note = command.find(" (nur wenn"); note != std::string::npos) command.resize(note);
     commands.push_back(dir == "." ? command : command + " (in " + dir + ")");
@@ -299,6 +300,7 @@ TEST_F(CommandLine, DryRunChangesNothingAndListsTheCommandsTheRealRunMakes) {
       {{"-k", "a", "--name", "shop", "-s", "fastify", "-y"}},
       {{"-k", "b", "--name", "shop", "-s", "express", "-y"}},
       {{"-k", "b", "--name", "shop", "-s", "fastify", "-y", "sub/dir"}},
+      {{"-k", "a", "--name", "shop", "-s", "express", "-y", "my shop"}},
       {{"-k", "b", "--name", "shop", "-s", "express", "--frontend", "vite", "-y"}},
       {{"-k", "c", "--name", "shop"}},
   };
