@@ -1,7 +1,23 @@
 #include "config.h"
 
+#include <string_view>
+
 #include "node_tools.h"
 #include "plan.h"
+
+namespace {
+
+// What differs between the two frontends of the medium kind in the
+// templates (the development server's command is in the command table).
+// Anything but "vite" is the create-react-app frontend, so a Config without
+// a frontend renders as that one always did. The values go into the texts
+// as they are: noCacheLocation into a double-quoted echo of the Dockerfile,
+// readyPattern into a JSON string.
+struct FrontendFacts {
+  std::string_view buildDir;         // what "npm run build" writes, below frontend/
+  std::string_view noCacheLocation;  // nginx location of the files a browser must revalidate
+  std::string_view readyPattern;     // matches the line the development server prints once it listens
+};
 
 FrontendFacts frontendFacts(std::string_view frontend) {
   if (frontend == "vite") {
@@ -13,6 +29,8 @@ FrontendFacts frontendFacts(std::string_view frontend) {
   }
   return {"build", "/service-worker.js", "start.*$"};
 }
+
+}  // namespace
 
 TemplateFields templateFields(const Config& config) {
   const FrontendFacts frontend = frontendFacts(config.Frontend);

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 // Output goes straight to the file descriptors, never through a buffer, so
 // prompts show before an answer is read and our lines keep their place among
@@ -48,4 +50,27 @@ struct Rejections {
 // Counts one more; true when that was one too many.
 inline bool oneMoreRejection(Rejections& rejections) {
   return !rejections.interactive && ++rejections.inARow >= maxRejectedAnswersInARow;
+}
+
+template <typename T>
+using Asked = std::variant<T, Unanswered>;
+
+// Asks one question until `accept` (the answer line to an optional value)
+// takes an answer; `rejected` is printed for every other answer, and
+// `before` ahead of each prompt.
+template <typename Accept>
+auto ask(std::FILE* in, Rejections rejections, std::string_view prompt, std::string_view rejected, Accept accept,
+         void (*before)() = nullptr) -> Asked<typename decltype(accept(std::string_view{}))::value_type> {
+  for (;;) {
+    if (before) before();
+    Answer answer = readAnswer(in, prompt);
+    if (answer.kind == AnswerKind::EndOfInput) return Unanswered::InputEnded;
+    if (answer.kind == AnswerKind::Interrupted) return Unanswered::Interrupted;
+    // A line too long matches no answer.
+    if (answer.kind == AnswerKind::Line) {
+      if (auto accepted = accept(answer.text)) return *accepted;
+    }
+    sayLine(rejected);
+    if (oneMoreRejection(rejections)) return Unanswered::TooManyInvalid;
+  }
 }

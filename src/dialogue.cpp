@@ -9,28 +9,6 @@
 
 namespace {
 
-template <typename T>
-using Asked = std::variant<T, Unanswered>;
-
-// Asks one question until `accept` takes an answer; `rejected` is printed
-// for every other answer, and `before` ahead of each prompt.
-template <typename Accept>
-auto ask(std::FILE* in, Rejections rejections, std::string_view prompt, std::string_view rejected, Accept accept,
-         void (*before)() = nullptr) -> Asked<typename decltype(accept(std::string_view{}))::value_type> {
-  for (;;) {
-    if (before) before();
-    Answer answer = readAnswer(in, prompt);
-    if (answer.kind == AnswerKind::EndOfInput) return Unanswered::InputEnded;
-    if (answer.kind == AnswerKind::Interrupted) return Unanswered::Interrupted;
-    // A line too long matches no answer.
-    if (answer.kind == AnswerKind::Line) {
-      if (auto accepted = accept(answer.text)) return *accepted;
-    }
-    sayLine(rejected);
-    if (oneMoreRejection(rejections)) return Unanswered::TooManyInvalid;
-  }
-}
-
 void printMenu() {
   sayLine("Hauptmenü:");
   sayLine("a) Initialisiere ein kleines Webprojekt ohne nginx (Backend mit Webserver für statische Inhalte)");

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include "console.h"
+#include "file_system.h"
 
 #ifndef GERUEST_VERSION
 #error "GERUEST_VERSION comes from the build (the project version)"
@@ -129,6 +130,14 @@ std::string unknownOrAmbiguous(const std::string& written) {
 
 std::string port(std::int64_t value) { return std::to_string(value); }
 
+// --yes without --kind: the kind cannot be asked.
+std::string usageErrorWithoutKind(const Answers& answers) {
+  if (!answers.yes) return {};
+  std::string missing = "--kind";
+  if (!answers.dirName) missing += ", --name";
+  return "--yes beantwortet keine Frage ohne Standardwert; es fehlt " + missing;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
@@ -210,13 +219,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   return line;
 }
 
-std::string usageErrorWithoutKind(const Answers& answers) {
-  if (!answers.yes) return {};
-  std::string missing = "--kind";
-  if (!answers.dirName) missing += ", --name";
-  return "--yes beantwortet keine Frage ohne Standardwert; es fehlt " + missing;
-}
-
 std::string usageErrorForKind(const Answers& answers, char kind) {
   const bool web = kind == 'a' || kind == 'b';
   struct Given {
@@ -281,6 +283,11 @@ std::string usageErrorForKind(const Answers& answers, char kind) {
     }
   }
   return {};
+}
+
+std::string usageErrorForDirectory(const std::string& directory) {
+  if (!pathExists(directory) || isDirectory(directory)) return {};
+  return quoted(directory) + " ist kein Verzeichnis; erlaubt: ein Verzeichnis oder ein Pfad, den es noch nicht gibt";
 }
 
 std::string helpText() {

@@ -32,8 +32,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 // Empty when everything fits.
 std::string usageErrorForKind(const Answers& answers, char kind);
 
-// --yes without --kind: the kind cannot be asked.
-std::string usageErrorWithoutKind(const Answers& answers);
+// A DIRECTORY that exists and is no directory (links are followed: the path
+// lies outside the project, so they are the user's own). Empty when it fits.
+std::string usageErrorForDirectory(const std::string& directory);
 
 // The texts of --help and --version.
 std::string helpText();

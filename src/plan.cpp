@@ -1,7 +1,6 @@
 #include "plan.h"
 
 #include <algorithm>
-#include <type_traits>
 
 #include "console.h"
 #include "file_system.h"
@@ -15,7 +14,6 @@ namespace {
 struct RunState {
   int failedCommands = 0;
   int failedFiles = 0;
-  bool generatorRan = false;
   bool generatorSucceeded = false;
   bool gitExistedBefore = false;
 };
@@ -60,10 +58,7 @@ Ended run(const DirectoryStep& step, RunState&) {
 }
 
 Ended run(const CommandStep& step, RunState& state) {
-  if (!step.gitDir.empty()) {
-    state.generatorRan = true;
-    state.gitExistedBefore = inspectEntry(step.gitDir).kind != EntryKind::Missing;
-  }
+  if (!step.gitDir.empty()) state.gitExistedBefore = inspectEntry(step.gitDir).kind != EntryKind::Missing;
   CommandResult result = execCommand(step.command);
   if (!step.gitDir.empty()) state.generatorSucceeded = result.succeeded;
   if (!result.succeeded) ++state.failedCommands;
@@ -75,7 +70,7 @@ Ended run(const CommandStep& step, RunState& state) {
 // user's repository keeps it.
 Ended run(const RemoveGitStep& step, RunState& state) {
   std::string reason;
-  if (!state.generatorRan || !state.generatorSucceeded) {
+  if (!state.generatorSucceeded) {
     reason = "der Generator ist fehlgeschlagen";
   } else if (state.gitExistedBefore) {
     reason = "es bestand schon vor dem Generator";

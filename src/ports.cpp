@@ -50,18 +50,15 @@ PortProbe probeListen(std::uint16_t port) {
 
 enum class Confirmation { Yes, No };
 
-std::variant<Confirmation, Unanswered> askToContinue(std::FILE* in, Rejections rejections) {
-  for (;;) {
-    Answer answer = readAnswer(in, "Möchtest du fortfahren? (j/n): ");
-    if (answer.kind == AnswerKind::EndOfInput) return Unanswered::InputEnded;
-    if (answer.kind == AnswerKind::Interrupted) return Unanswered::Interrupted;
-    std::string reply = lowerCase(answer.text);
-    std::string_view trimmed = trimWhiteSpace(reply);
-    if (answer.kind == AnswerKind::Line && trimmed == "j") return Confirmation::Yes;
-    if (answer.kind == AnswerKind::Line && trimmed == "n") return Confirmation::No;
-    sayLine("Ungültige Eingabe. Bitte gib 'j' oder 'n' ein.");
-    if (oneMoreRejection(rejections)) return Unanswered::TooManyInvalid;
-  }
+Asked<Confirmation> askToContinue(std::FILE* in, Rejections rejections) {
+  return ask(in, rejections, "Möchtest du fortfahren? (j/n): ", "Ungültige Eingabe. Bitte gib 'j' oder 'n' ein.",
+             [](std::string_view answer) -> std::optional<Confirmation> {
+               std::string reply = lowerCase(answer);
+               std::string_view trimmed = trimWhiteSpace(reply);
+               if (trimmed == "j") return Confirmation::Yes;
+               if (trimmed == "n") return Confirmation::No;
+               return std::nullopt;
+             });
 }
 
 const std::string* takenBy(const TakenPorts& taken, std::int64_t port) {

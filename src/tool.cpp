@@ -12,19 +12,6 @@
 
 namespace {
 
-std::string quoted(const std::string& path) { return "„" + path + "“"; }
-
-// Where the project goes: checked at once, made only when the dialogue is
-// complete. The directory lies outside the project, so links on its way are
-// the user's own and are followed.
-std::string directoryUsageError(const std::optional<std::string>& directory) {
-  if (!directory) return {};
-  if (pathExists(*directory) && !isDirectory(*directory)) {
-    return quoted(*directory) + " ist kein Verzeichnis; erlaubt: ein Verzeichnis oder ein Pfad, den es noch nicht gibt";
-  }
-  return {};
-}
-
 // Ends the dialogue's stop; the prompt may have left its line open.
 int stopped(const DialogueStop& stop) {
   switch (stop.why) {
@@ -76,7 +63,8 @@ int runTool(const std::vector<std::string>& arguments, std::FILE* in, bool input
     case Action::Run:
       break;
   }
-  if (std::string error = directoryUsageError(line.directory); !error.empty()) {
+  // Checked at once; the directory is made only when the dialogue is complete.
+  if (std::string error = line.directory ? usageErrorForDirectory(*line.directory) : ""; !error.empty()) {
     reportUsageError(error);
     return usageExitStatus;
   }

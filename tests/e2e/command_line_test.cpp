@@ -33,15 +33,6 @@ class CommandLine : public ::testing::Test {
     return result;
   }
   fs::path at(const std::string& relative) const { return scratch.work / relative; }
-  // Every entry below the working directory, with file contents.
-  std::map<std::string, std::string> entries() const {
-    std::map<std::string, std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(scratch.work)) {
-      found[fs::relative(entry.path(), scratch.work).string()] =
-          entry.is_symlink() ? "l" : entry.is_directory() ? "d" : readFile(entry.path());
-    }
-    return found;
-  }
   void clear() {
     fs::remove_all(scratch.work);
     fs::create_directories(scratch.work);
@@ -250,7 +241,7 @@ TEST_F(CommandLine, DirectoryIsMadeOnlyAfterTheDialogueAndEverythingHappensInIt)
             (Lines{"npm init -y (in projects/my shop/backend)",
                    "npm install --prefix backend express dotenv @types/express @types/dotenv (in projects/my shop)",
                    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node (in projects/my shop)"}));
-  std::map<std::string, std::string> found = entries();
+  std::map<std::string, std::string> found = snapshot(scratch.work);
   EXPECT_EQ(found.count("projects/my shop/Dockerfile"), 1u);
   EXPECT_EQ(found.count("projects/my shop/.vscode/tasks.json"), 1u);
   EXPECT_EQ(found.count("Dockerfile"), 0u);
@@ -330,7 +321,7 @@ TEST_F(CommandLine, DryRunTellsNewFromReplacedFromKept) {
   fs::create_directories(at("backend/src/static"));
   writeFile(at("Dockerfile"), "mine\n");
   writeFile(at(".gitignore"), "mine\n");
-  const auto before = entries();
+  const auto before = snapshot(scratch.work);
   RunResult dry = run({"-n", "-k", "a", "--name", "shop", "-s", "express", "-y"});
   EXPECT_EQ(dry.exitStatus, 0);
   for (const std::string line : {"  Verzeichnis bleibt: backend/src/static\n", "  Datei ersetzt: Dockerfile\n",
@@ -339,7 +330,7 @@ TEST_F(CommandLine, DryRunTellsNewFromReplacedFromKept) {
                                  "  Befehl in backend: npm init -y\n"}) {
     EXPECT_NE(dry.out.find(line), std::string::npos) << line << dry.out;
   }
-  EXPECT_EQ(entries(), before);
+  EXPECT_EQ(snapshot(scratch.work), before);
   EXPECT_TRUE(recordedCommands(scratch).empty());
 }
 

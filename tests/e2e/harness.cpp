@@ -79,6 +79,15 @@ std::string readFile(const fs::path& path) {
   return content.str();
 }
 
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string relative = fs::relative(entry.path(), root).string();
+    entries[relative] = entry.is_directory() ? "d" : "f:" + readFile(entry.path());
+  }
+  return entries;
+}
+
 void writeFile(const fs::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path.string());

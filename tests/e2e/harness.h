@@ -4,6 +4,7 @@
 // rm first on PATH, and collects what it did.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -90,6 +91,10 @@ void handOver(const std::filesystem::path& path, const Unprivileged& user);
 void shareScratch(const Scratch& scratch, const Unprivileged& user);
 
 std::string readFile(const std::filesystem::path& path);
+
+// Every entry below the directory by its relative path: "d" for a
+// directory, "f:" and the content for a file.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& root);
 void writeFile(const std::filesystem::path& path, const std::string& content);
 
 // The dialogue's texts, to compose an expected standard output.

@@ -55,16 +55,6 @@ std::string standinLines(const Lines& commands) {
   return out;
 }
 
-// Every entry below the directory: "d" for a directory, the content for a file.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string relative = fs::relative(entry.path(), root).string();
-    entries[relative] = entry.is_directory() ? "d" : "f:" + readFile(entry.path());
-  }
-  return entries;
-}
-
 Lines keysOf(const Json& object) {
   Lines keys;
   for (auto& [key, value] : object.items()) keys.push_back(key);
