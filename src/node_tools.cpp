@@ -110,6 +110,8 @@ std::vector<std::pair<std::string, std::string>> backendScripts(bool withStaticS
       {"dev", "nodemon --watch src --ext ts,json --exec ts-node src/index.ts"},
       {"build", withStaticSite ? "tsc && " + copyStatic : "tsc"},
       {"start", "node dist/index.js"},
+      // Node's own test runner with ts-node's hook, as the editor's test configuration runs it
+      {"test", "node -r ts-node/register --test test/index.test.ts"},
   };
 }
 

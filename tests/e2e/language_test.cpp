@@ -228,7 +228,7 @@ TEST_F(Language, ADryRunInEnglish) {
                 "  Command in .: npm install --prefix backend express dotenv\n"
                 "  Command in .: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express "
                 "@types/dotenv\n"
-                "  Edited file: backend/package.json (scripts dev, build, start)\n"
+                "  Edited file: backend/package.json (scripts dev, build, start, test)\n"
                 "  New file: backend/tsconfig.json\n"
                 "  New file: backend/src/index.ts\n"
                 "  Replaced file: Dockerfile\n"

@@ -158,6 +158,7 @@ TEST_F(MediumProject, ExpressRunsItsCommandsInOrderAndWritesTheWholeProject) {
   EXPECT_EQ(backendPackage["scripts"]["build"], "tsc");  // no static site in this kind
   EXPECT_EQ(backendPackage["scripts"]["start"], "node dist/index.js");
   EXPECT_EQ(backendPackage["scripts"]["dev"], "nodemon --watch src --ext ts,json --exec ts-node src/index.ts");
+  EXPECT_EQ(backendPackage["scripts"]["test"], "node -r ts-node/register --test test/index.test.ts");
   std::string compose = read("docker-compose.yml");
   EXPECT_NE(compose.find("\"shop\":"), std::string::npos);
   EXPECT_NE(compose.find("\"shop_container\""), std::string::npos);

@@ -145,7 +145,8 @@ TEST_F(SmallWebProject, ExpressRunsThreeCommandsAndWritesTheProject) {
   EXPECT_EQ(package["scripts"]["build"],
             "tsc && node -e \"const fs = require('fs'); fs.rmSync('dist/static', { recursive: true, force: true }); "
             "fs.cpSync('src/static', 'dist/static', { recursive: true });\"");
-  EXPECT_EQ(package["scripts"]["test"], "echo \"Error: no test specified\" && exit 1");
+  // npm init's failing placeholder gives way to the sample test, run as the editor's test configuration runs it
+  EXPECT_EQ(package["scripts"]["test"], "node -r ts-node/register --test test/index.test.ts");
   EXPECT_EQ(package["name"], "backend");
 }
 

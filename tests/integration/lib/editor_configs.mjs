@@ -1,7 +1,7 @@
 // The editor's configurations as VS Code on Linux starts them: each task's
 // command (its Linux form) and each debug configuration's runtime, preloaded
 // modules and program exist on this machine, and they work: the test
-// configuration's run passes, "Debug Backend" serves, each kill task frees
+// configuration's run and npm test pass, "Debug Backend" serves, each kill task frees
 // its port, and "Docker Build" passes only build arguments the Dockerfile
 // declares, with an image name Docker accepts.
 
@@ -100,9 +100,21 @@ async function checkTestRun(ctx) {
     logFile: ctx.log,
     timeoutMs: 120_000,
   });
-  assert.equal(result.code, 0, `"${configuration.name}" ended ${result.code ?? result.signal}:\n${tail(result.output)}`);
-  assert.match(result.stdout, /pass [1-9]/, `"${configuration.name}" ran no passing test:\n${tail(result.output)}`);
-  assert.match(result.stdout, /fail 0/, `"${configuration.name}":\n${tail(result.output)}`);
+  expectPassingTests(configuration.name, result);
+  // the package's test script runs the same test from a shell
+  const npmTest = await run('npm', ['test'], {
+    cwd: path.join(ctx.project, 'backend'),
+    env: childEnv({ NODE_ENV: undefined, PORT: undefined, NODE_TEST_CONTEXT: undefined }),
+    logFile: ctx.log,
+    timeoutMs: 120_000,
+  });
+  expectPassingTests('npm test in backend/', npmTest);
+}
+
+function expectPassingTests(what, result) {
+  assert.equal(result.code, 0, `"${what}" ended ${result.code ?? result.signal}:\n${tail(result.output)}`);
+  assert.match(result.stdout, /pass [1-9]/, `"${what}" ran no passing test:\n${tail(result.output)}`);
+  assert.match(result.stdout, /fail 0/, `"${what}":\n${tail(result.output)}`);
 }
 
 // "Debug Backend" as the debugger starts it (without the debugger) answers on the backend port.

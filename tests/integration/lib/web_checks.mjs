@@ -60,6 +60,7 @@ export function checkBackendPackage(ctx) {
   assert.match(pkg.scripts?.dev ?? '', /^nodemon .*--watch src .*ts-node src\/index\.ts$/, `scripts.dev: ${pkg.scripts?.dev}`);
   assert.match(pkg.scripts?.build ?? '', /^tsc( |$)/, `scripts.build: ${pkg.scripts?.build}`);
   assert.equal(pkg.scripts?.start, 'node dist/index.js', 'scripts.start');
+  assert.equal(pkg.scripts?.test, 'node -r ts-node/register --test test/index.test.ts', 'scripts.test');
   const types = Object.keys(pkg.dependencies ?? {}).filter((name) => name.startsWith('@types/'));
   assert.deepEqual(types, [], 'type packages among the dependencies');
   for (const dev of ['typescript', 'ts-node', 'nodemon']) assert.ok(pkg.devDependencies?.[dev], `no development dependency ${dev}`);
