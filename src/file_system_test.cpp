@@ -616,10 +616,6 @@ TEST_F(FileSystem, PredictionsAnswerAsTheCallsThenDo) {
   fs::create_directory("dir");
   const std::string longName(300, 'n');
   const std::vector<std::string> none;
-  struct Case {
-    std::string path;
-    std::string predicted;  // for the directories' prediction and the write's
-  };
   const std::string directories[] = {"a/real", "a/new/deeper", "plain", "plain/src", "x/y/z", "a/linked",
                                      "a/linked/src", "dangling", longName};
   for (const std::string& path : directories) {

@@ -58,18 +58,25 @@ int printed(int status) {
   return status;
 }
 
+// A question asked before anything changes: yes goes on; no, Enter and an
+// end of input end the run (status 1 after `cancelled`, or as stoppedAt says).
+std::optional<int> goOnOnlyWithYes(Input& in, bool inputIsTerminal, std::string_view question,
+                                   const std::string& cancelled) {
+  Rejections rejections{inputIsTerminal, 0};
+  Asked<bool> yes = askYesNo(in, rejections, question, false);
+  if (const Unanswered* why = std::get_if<Unanswered>(&yes)) return stoppedAt(*why);
+  if (std::get<bool>(yes)) return std::nullopt;
+  sayLine(cancelled);
+  return 1;
+}
+
 // The warning about an unfitting Node.js, and at a terminal the question
 // whether to go on. A status when the run ends here.
 std::optional<int> goOnDespite(const NodeCheck& node, Input& in, bool inputIsTerminal) {
   if (!node.warn) return std::nullopt;
   sayLine(nodeWarningLine(node));
   if (!node.ask) return std::nullopt;
-  Rejections rejections{inputIsTerminal, 0};
-  Asked<bool> goOn = askYesNo(in, rejections, goOnWithThisNodePrompt(), false);
-  if (const Unanswered* why = std::get_if<Unanswered>(&goOn)) return stoppedAt(*why);
-  if (std::get<bool>(goOn)) return std::nullopt;
-  sayLine(tr("Abgebrochen. Es wurde nichts erstellt."));
-  return 1;
+  return goOnOnlyWithYes(in, inputIsTerminal, goOnWithThisNodePrompt(), tr("Abgebrochen. Es wurde nichts erstellt."));
 }
 
 // The user's files that would change: named, asked about, or refused,
@@ -95,13 +102,8 @@ std::optional<int> settleReplacements(const Preflight& checks, Consent consent, 
       break;
   }
   list();
-  Rejections rejections{inputIsTerminal, 0};
   // Enter keeps the files.
-  Asked<bool> replace = askYesNo(in, rejections, replaceQuestion(), false);
-  if (const Unanswered* why = std::get_if<Unanswered>(&replace)) return stoppedAt(*why);
-  if (std::get<bool>(replace)) return std::nullopt;
-  sayLine(tr("Abgebrochen. Es wurde nichts verändert."));
-  return 1;
+  return goOnOnlyWithYes(in, inputIsTerminal, replaceQuestion(), tr("Abgebrochen. Es wurde nichts verändert."));
 }
 
 std::string projectDirectoryFailure(const Error& error) {

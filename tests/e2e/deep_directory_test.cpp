@@ -12,6 +12,17 @@ using namespace e2e;
 
 namespace {
 
+// A "missing" line for each of the files that is no regular file in the
+// directory the shell's `descend` climbs into, one level at a time.
+std::string missingBelow(const Scratch& scratch, const std::string& descend, const std::string& files) {
+  RunOptions check;
+  check.binary = "/bin/sh";
+  check.args = {"-c", descend + "for f in " + files + "; do [ -f \"$f\" ] || echo \"missing $f\"; done"};
+  RunResult result = runGeruest(scratch, "", check);
+  EXPECT_EQ(result.exitStatus, 0);
+  return result.out;
+}
+
 TEST(DeepDirectory, TheWholeProjectIsWrittenAndNoStepIsSkippedSilently) {
   Scratch scratch = makeScratch();
   // 50 levels of 100 characters: no absolute path of it fits in PATH_MAX. The
@@ -28,15 +39,10 @@ TEST(DeepDirectory, TheWholeProjectIsWrittenAndNoStepIsSkippedSilently) {
   EXPECT_NE(result.out.find("Kleines Webprojekt erfolgreich initialisiert.\n"), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("Error"), std::string::npos) << result.out;
 
-  RunOptions check;
-  check.binary = "/bin/sh";
-  check.args = {"-c", descend +
-                          "for f in .gitignore .dockerignore .vscode/tasks.json .vscode/launch.json Dockerfile "
-                          "docker-compose.yml backend/tsconfig.json backend/src/index.ts "
-                          "backend/src/static/index.html; do [ -f \"$f\" ] || echo \"missing $f\"; done"};
-  RunResult files = runGeruest(scratch, "", check);
-  EXPECT_EQ(files.exitStatus, 0);
-  EXPECT_EQ(files.out, "");
+  EXPECT_EQ(missingBelow(scratch, descend,
+                         ".gitignore .dockerignore .vscode/tasks.json .vscode/launch.json Dockerfile "
+                         "docker-compose.yml backend/tsconfig.json backend/src/index.ts backend/src/static/index.html"),
+            "");
   removeScratch(scratch);
 }
 
@@ -64,14 +70,9 @@ TEST(DeepDirectory, ADirectoryLongerThanPathMaxIsMadeAsMkdirMakesIt) {
   EXPECT_EQ(dry.exitStatus, 0);
   EXPECT_NE(dry.out.find("  Datei bleibt: " + directory + "/Dockerfile\n"), std::string::npos);
 
-  RunOptions check;
-  check.binary = "/bin/sh";
-  check.args = {"-c", descend +
-                          "for f in .gitignore .vscode/tasks.json Dockerfile backend/src/index.ts "
-                          "backend/src/static/index.html; do [ -f \"$f\" ] || echo \"missing $f\"; done"};
-  RunResult files = runGeruest(scratch, "", check);
-  EXPECT_EQ(files.exitStatus, 0);
-  EXPECT_EQ(files.out, "");
+  EXPECT_EQ(missingBelow(scratch, descend,
+                         ".gitignore .vscode/tasks.json Dockerfile backend/src/index.ts backend/src/static/index.html"),
+            "");
   removeScratch(scratch);
 }
 

@@ -185,11 +185,16 @@ std::vector<char*> pointersTo(std::vector<std::string>& words) {
   return pointers;
 }
 
-sigset_t standardSignals() {
+void initFreshStart(posix_spawnattr_t& attributes, short flags) {
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
   sigset_t standard;
   sigemptyset(&standard);
   for (int signal = 1; signal < SIGRTMIN; ++signal) sigaddset(&standard, signal);
-  return standard;
+  posix_spawnattr_setflags(&attributes, static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &standard);
 }
 
 Started startGeruest(const Scratch& scratch, const std::string& input, const RunOptions& options) {
@@ -244,16 +249,8 @@ Started startGeruest(const Scratch& scratch, const std::string& input, const Run
   posix_spawn_file_actions_addopen(&actions, 2, started.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, scratch.work.c_str());
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // Every run starts alike, however the tests themselves were started: no
-  // signal blocked, the standard signals at their default.
-  sigset_t none;
-  sigemptyset(&none);
-  const sigset_t standard = standardSignals();
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  initFreshStart(attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &standard);
   int error = posix_spawn(&started.pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);

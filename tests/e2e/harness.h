@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <csignal>
+#include <spawn.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -63,12 +63,13 @@ Started startGeruest(const Scratch& scratch, const std::string& input, const Run
 
 // The pieces of a start, for other ways of starting the tool: the words of
 // its command line (wrapper, binary, arguments), its environment, the
-// pointer array execve wants (valid while the words live), and every
-// standard signal (to put at its default).
+// pointer array execve wants (valid while the words live), and spawn
+// attributes that start it alike however the tests were started (no signal
+// blocked, every standard signal at its default), with further flags.
 std::vector<std::string> commandWords(const RunOptions& options);
 std::vector<std::string> environmentFor(const Scratch& scratch, const RunOptions& options);
 std::vector<char*> pointersTo(std::vector<std::string>& words);
-sigset_t standardSignals();
+void initFreshStart(posix_spawnattr_t& attributes, short flags);
 
 // Waits for the end, at most 60 s: then the test fails and the group is killed.
 RunResult finishGeruest(Started& started);

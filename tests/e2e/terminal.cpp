@@ -68,13 +68,7 @@ Terminal startInTerminal(const Scratch& scratch, const RunOptions& options, cons
   posix_spawn_file_actions_adddup2(&actions, 0, 2);
   posix_spawn_file_actions_addchdir_np(&actions, scratch.work.c_str());
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  const sigset_t standard = standardSignals();
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &standard);
+  initFreshStart(attributes, POSIX_SPAWN_SETSID);
   Terminal terminal;
   int error = posix_spawn(&terminal.pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
