@@ -83,9 +83,17 @@ std::optional<std::int64_t> portFromAnswer(std::string_view answer) {
   return port;
 }
 
-bool nameHasDefault(const Answers& answers) { return answers.fromDirectory && answers.fromDirectory->valid; }
-
-std::string missingAnswers(const Answers& answers, const std::string& missing) {
+std::string missingUnderYes(const Answers& answers, std::optional<char> kind) {
+  if (!answers.yes) return {};
+  std::string missing;
+  auto add = [&missing](const char* option) { missing += (missing.empty() ? "" : ", ") + std::string(option); };
+  if (!kind) add("--kind");
+  // The name question has a default only when DIRECTORY names a valid project.
+  const bool nameHasDefault = answers.fromDirectory && answers.fromDirectory->valid;
+  if (!answers.dirName && !nameHasDefault) add("--name");
+  if (kind && (*kind == 'a' || *kind == 'b') && !answers.server) add("--server");
+  if (missing.empty()) return {};
+  // A DIRECTORY was given, but its name is none: say why.
   if (!answers.dirName && answers.fromDirectory && !answers.fromDirectory->valid) {
     return tr("--yes beantwortet keine Frage ohne Standardwert; es fehlt %s: %s",
               {missing, directoryNameUsageHint(*answers.fromDirectory)});
@@ -119,12 +127,7 @@ std::string usageErrorForKind(const Answers& answers, char kind) {
     return tr("%s=%s passt nicht zur Art %s; %s gilt nur bei der Art b", {o.option, o.value, kindText, o.option});
   }
 
-  if (answers.yes) {
-    std::string missing;
-    if (!answers.dirName && !nameHasDefault(answers)) missing += "--name";
-    if (web && !answers.server) missing += std::string(missing.empty() ? "" : ", ") + "--server";
-    if (!missing.empty()) return missingAnswers(answers, missing);
-  }
+  if (std::string missing = missingUnderYes(answers, kind); !missing.empty()) return missing;
 
   if (kind != 'b') return {};
   // nginx would proxy to itself, or the development server clash with the backend.

@@ -55,13 +55,12 @@ std::optional<bool> confirmationFromAnswer(std::string_view answer, std::optiona
 // zeros); only 1 to 65535. An empty answer is no port here.
 std::optional<std::int64_t> portFromAnswer(std::string_view answer);
 
-// Whether the name question has a default (the name DIRECTORY suggests).
-bool nameHasDefault(const Answers& answers);
-
 // The usage error of --yes with questions left that have no default (the
-// options in `missing`); when the name is among them although DIRECTORY was
-// given, it says why the directory's name is none.
-std::string missingAnswers(const Answers& answers, const std::string& missing);
+// kind when `kind` is none; the name; the framework of kinds a and b), the
+// options named in that order; when the name is among them although
+// DIRECTORY was given, it says why the directory's name is none. Empty
+// without --yes or when nothing is missing.
+std::string missingUnderYes(const Answers& answers, std::optional<char> kind);
 
 // The line of a usage error when an option does not fit the kind (known
 // from --kind or from the menu), or when --yes leaves a question without a

@@ -12,12 +12,11 @@
 namespace {
 
 // Reads the pipe to its end. A stop signal that interrupts the read is
-// passed on to the child (a signal sent to the tool alone would not reach
-// it); the pipe is still read until the child has closed it. A signal that
-// was pending before the start is not passed on: the caller started the
-// child knowing it (a clean-up after the interruption).
-int readToEnd(int fd, pid_t child, std::string& out, int pendingBefore) {
-  int passedOn = pendingBefore;
+// passed on to the child once (a signal sent to the tool alone would not
+// reach it); the pipe is still read until the child has closed it. Without
+// `passOn` nothing is passed on: the caller started the child knowing of the
+// stop (a clean-up after the interruption).
+void readToEnd(int fd, pid_t child, std::string& out, bool passOn) {
   char buffer[4096];
   for (;;) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -28,12 +27,11 @@ int readToEnd(int fd, pid_t child, std::string& out, int pendingBefore) {
     }
     if (got == 0) break;
     if (errno != EINTR) break;
-    if (int signal = pendingInterruption(); signal != 0 && passedOn == 0) {
-      passedOn = signal;
+    if (int signal = pendingInterruption(); passOn && signal != 0) {
+      passOn = false;
       ::kill(child, signal);
     }
   }
-  return passedOn == pendingBefore ? 0 : passedOn;
 }
 
 }  // namespace
@@ -53,13 +51,19 @@ CapturedOutput runCaptured(const Command& command) {
     return result;
   }
   result.found = true;
-  result.interruptedBy = readToEnd(pipeFds[0], pid, result.out, pendingBefore);
+  readToEnd(pipeFds[0], pid, result.out, pendingBefore == 0);
   ::close(pipeFds[0]);
+  // The first stop is the one kept: one that came while the child ran, not
+  // one the caller knew of at the start.
+  auto stopWhileRunning = [pendingBefore] { return pendingBefore == 0 ? pendingInterruption() : 0; };
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return result;
+    if (errno != EINTR) {
+      result.interruptedBy = stopWhileRunning();
+      return result;
+    }
   }
-  if (result.interruptedBy == 0 && pendingBefore == 0) result.interruptedBy = pendingInterruption();
+  result.interruptedBy = stopWhileRunning();
   result.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return result;
 }

@@ -50,14 +50,13 @@ bool graceLeft(timespec& left) {
   return left.tv_sec >= 0;
 }
 
-enum class Readiness { Ready, Stopped, TooLate };
-
 // Waits until the descriptor is ready for `events` (or in a state that the
-// next read or write reports). The stop signals are blocked from the look at
-// the flag until ppoll takes them as its own to end the wait, so that none can
-// arrive unnoticed in between and leave the wait without an end. With a stop
-// pending: a reader gives up at once, a writer waits out the grace.
-Readiness waitFor(int fd, short events, bool readerGivesUp) {
+// next read or write reports); false when it gives up. The stop signals are
+// blocked from the look at the flag until ppoll takes them as its own to end
+// the wait, so that none can arrive unnoticed in between and leave the wait
+// without an end. With a stop pending: a reader gives up at once, a writer
+// once the grace has run out.
+bool waitFor(int fd, short events, bool readerGivesUp) {
   for (;;) {
     sigset_t previous;
     ::sigprocmask(SIG_BLOCK, &stopCheck.signals, &previous);
@@ -66,7 +65,7 @@ Readiness waitFor(int fd, short events, bool readerGivesUp) {
     if (stopPending()) {
       if (readerGivesUp || !graceLeft(left)) {
         ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-        return readerGivesUp ? Readiness::Stopped : Readiness::TooLate;
+        return false;
       }
       timeout = &left;
     }
@@ -74,9 +73,9 @@ Readiness waitFor(int fd, short events, bool readerGivesUp) {
     int result = ::ppoll(&watched, 1, timeout, &previous);
     int error = errno;
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-    if (result > 0) return Readiness::Ready;
-    if (result == 0) return Readiness::TooLate;
-    if (error != EINTR && error != EAGAIN) return Readiness::Ready;  // the call itself will say what is wrong
+    if (result > 0) return true;
+    if (result == 0) return false;                    // the grace ran out
+    if (error != EINTR && error != EAGAIN) return true;  // the call itself will say what is wrong
   }
 }
 
@@ -84,7 +83,7 @@ Readiness waitFor(int fd, short events, bool readerGivesUp) {
 // the grace after a stop ran out).
 int writeWhole(int fd, std::string_view text) {
   while (!text.empty()) {
-    if (waitFor(fd, POLLOUT, false) == Readiness::TooLate) return ETIMEDOUT;
+    if (!waitFor(fd, POLLOUT, false)) return ETIMEDOUT;
     // No more than a pipe takes at once: once it has room for that, the
     // write does not wait.
     ssize_t written = ::write(fd, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
@@ -102,7 +101,7 @@ void consume(Input& in, std::size_t count) { in.buffered.erase(0, count); }
 
 // Reads more into the buffer; false when a stop signal ended the wait.
 bool readMore(Input& in) {
-  if (waitFor(in.fd, POLLIN, true) == Readiness::Stopped) return false;
+  if (!waitFor(in.fd, POLLIN, true)) return false;
   char chunk[65536];
   ssize_t got = ::read(in.fd, chunk, sizeof chunk);
   if (got > 0) {

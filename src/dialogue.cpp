@@ -17,6 +17,15 @@ void printMenu() {
   sayLine(tr("c) Initialisiere ein neues React Native Projekt"));
 }
 
+// A port that needs no question (from an option, or the default under
+// --yes) is still probed; one in use is kept, with the line as a warning.
+std::int64_t portWithoutAsking(std::int64_t port) {
+  if (std::string problem = portProblemLine(port, probePort(port)); !problem.empty()) sayLine(problem);
+  return port;
+}
+
+}  // namespace
+
 DialogueStop stopFor(Unanswered why) {
   switch (why) {
     case Unanswered::InputEnded:
@@ -28,15 +37,6 @@ DialogueStop stopFor(Unanswered why) {
   }
   return {DialogueStop::Why::TooManyInvalid, {}};
 }
-
-// A port that needs no question (from an option, or the default under
-// --yes) is still probed; one in use is kept, with the line as a warning.
-std::int64_t portWithoutAsking(std::int64_t port) {
-  if (std::string problem = portProblemLine(port, probePort(port)); !problem.empty()) sayLine(problem);
-  return port;
-}
-
-}  // namespace
 
 std::variant<DialogueResult, DialogueStop> runDialogue(Input& in, const Answers& answers, bool interactive) {
   // Each question counts its own rejections.

@@ -26,6 +26,10 @@ struct DialogueStop {
 // Ports from options or --yes are probed; one in use is kept with a warning.
 std::variant<DialogueResult, DialogueStop> runDialogue(Input& in, const Answers& answers, bool interactive);
 
+// How a question left unanswered stops the run, the dialogue's and those
+// asked after it alike.
+DialogueStop stopFor(Unanswered why);
+
 // Printed when the input ends before a prompt is answered.
 std::string inputEndedLine();
 // Printed when the answers keep being rejected and no terminal is there to fix them.

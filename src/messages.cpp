@@ -5,7 +5,6 @@
 #include <libintl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #ifndef GERUEST_LOCALEDIR
 #error "GERUEST_LOCALEDIR comes from the build (the installed catalogue's directory, relative to the binary's)"
@@ -58,7 +57,6 @@ std::string trCount(const char* germanOne, const char* germanMore, unsigned long
 }
 
 std::string fillFormat(std::string_view format, std::initializer_list<std::string_view> values) {
-  const std::vector<std::string_view> given(values);
   std::string text;
   std::size_t next = 0;  // the value an unnumbered %s takes
   for (std::size_t i = 0; i < format.size(); ++i) {
@@ -91,7 +89,7 @@ std::string fillFormat(std::string_view format, std::initializer_list<std::strin
       text += '%';
       continue;
     }
-    if (index < given.size()) text += given[index];
+    if (index < values.size()) text += values.begin()[index];
     if (!numbered) ++next;
     i = at;
   }

@@ -146,15 +146,6 @@ std::string valueFromNextWord(char* const* argv, int id) {
             {written, optarg, optionName(id), optarg});
 }
 
-// The name question has a default only when DIRECTORY names a valid project.
-// --yes without --kind: the kind cannot be asked.
-std::string usageErrorWithoutKind(const Answers& answers) {
-  if (!answers.yes) return {};
-  std::string missing = "--kind";
-  if (!answers.dirName && !nameHasDefault(answers)) missing += ", --name";
-  return missingAnswers(answers, missing);
-}
-
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
@@ -239,7 +230,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   if (line.directory && line.directory->empty()) fail(tr("das VERZEICHNIS „“ ist leer"));
   if (line.directory && !line.directory->empty()) line.answers.fromDirectory = nameFromDirectory(*line.directory);
   if (firstError.empty() && line.answers.kind) firstError = usageErrorForKind(line.answers, *line.answers.kind);
-  if (firstError.empty() && !line.answers.kind) firstError = usageErrorWithoutKind(line.answers);
+  if (firstError.empty() && !line.answers.kind) firstError = missingUnderYes(line.answers, std::nullopt);
 
   if (help) {
     line.action = Action::Help;

@@ -151,10 +151,9 @@ std::variant<std::int64_t, Unanswered> getPort(Input& in, const PortQuestion& qu
 
     std::optional<std::int64_t> parsedPort;
     if (answer.kind == AnswerKind::Line) {
-      parsedPort = portInput.empty() ? std::optional<std::int64_t>(question.defaultPort) : parsePortNumber(portInput);
+      parsedPort = portInput.empty() ? std::optional<std::int64_t>(question.defaultPort) : portFromAnswer(portInput);
     }
-    // Only 1 to 65535 name a TCP port a project can use.
-    if (!parsedPort || *parsedPort < 1 || *parsedPort > largestPort) {
+    if (!parsedPort) {
       sayLine(tr("Ungültiger Port. Bitte gib eine gültige Portnummer ein."));
       if (oneMoreRejection(rejections)) return Unanswered::TooManyInvalid;
       continue;

@@ -36,21 +36,6 @@ int stopped(const DialogueStop& stop) {
   endBySignal(signal);
 }
 
-
-// A question after the dialogue left without an answer ends the run as the
-// dialogue's own questions do.
-int stoppedAt(Unanswered why) {
-  switch (why) {
-    case Unanswered::InputEnded:
-      return stopped(DialogueStop{DialogueStop::Why::InputEnded, {}});
-    case Unanswered::Interrupted:
-      return stopped(DialogueStop{DialogueStop::Why::Interrupted, {}});
-    case Unanswered::TooManyInvalid:
-      break;
-  }
-  return stopped(DialogueStop{DialogueStop::Why::TooManyInvalid, {}});
-}
-
 // What only prints: a stop signal that came while it printed ends the tool
 // by that signal, as it would have ended a run.
 int printed(int status) {
@@ -58,13 +43,13 @@ int printed(int status) {
   return status;
 }
 
-// A question asked before anything changes: yes goes on; no, Enter and an
-// end of input end the run (status 1 after `cancelled`, or as stoppedAt says).
+// A question asked before anything changes: yes goes on; no and Enter end
+// the run with `cancelled` (status 1), no answer as in the dialogue.
 std::optional<int> goOnOnlyWithYes(Input& in, bool inputIsTerminal, std::string_view question,
                                    const std::string& cancelled) {
   Rejections rejections{inputIsTerminal, 0};
   Asked<bool> yes = askYesNo(in, rejections, question, false);
-  if (const Unanswered* why = std::get_if<Unanswered>(&yes)) return stoppedAt(*why);
+  if (const Unanswered* why = std::get_if<Unanswered>(&yes)) return stopped(stopFor(*why));
   if (std::get<bool>(yes)) return std::nullopt;
   sayLine(cancelled);
   return 1;
@@ -163,7 +148,7 @@ int runTool(const std::vector<std::string>& arguments, int inputFd, bool inputIs
   // Before anything is made: whether the Node.js found fits the project.
   const NodeCheck node = checkNode(chosen.option, chosen.config.ServerChoice, chosen.config.Frontend,
                                    inputIsTerminal, line.answers.yes);
-  if (node.interruptedBy != 0) return stopped(DialogueStop{DialogueStop::Why::Interrupted, {}});
+  if (node.interruptedBy != 0) return stopped(stopFor(Unanswered::Interrupted));
 
   if (!line.dryRun) {
     if (std::optional<int> status = goOnDespite(node, in, inputIsTerminal)) return withLostOutput(*status);
