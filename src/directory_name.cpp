@@ -1,6 +1,5 @@
 #include "directory_name.h"
 
-#include <climits>
 #include <cstdlib>
 
 #include "answers.h"

@@ -1,16 +1,9 @@
 #include "first_commit.h"
 
-
 #include "captured_command.h"
 #include "console.h"
 #include "file_system.h"
 #include "messages.h"
-
-namespace {
-
-bool onPath(const std::string& name) { return !programPath(Command{name, {}, ""}).empty(); }
-
-}  // namespace
 
 RepositoryCheck checkForRepository(const RepositoryStep& step) {
   RepositoryCheck check;
@@ -18,7 +11,7 @@ RepositoryCheck checkForRepository(const RepositoryStep& step) {
     check.whyNot = std::move(line);
     return check;
   };
-  if (!onPath(step.git.init.name)) {
+  if (programPath(step.git.init).empty()) {
     return whyNot(tr("Es wurde kein Git-Repository angelegt: git ist nicht im PATH."));
   }
   // git decides what a work tree is (GIT_DIR, a .git file of a worktree, a

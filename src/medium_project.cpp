@@ -3,7 +3,6 @@
 #include "frontend_edits.h"
 #include "messages.h"
 #include "node_tools.h"
-#include "textbausteine/backend_ts_config.h"
 #include "textbausteine/medium_project_docker_compose.h"
 #include "textbausteine/medium_project_dockerfile.h"
 #include "textbausteine/medium_project_express_index.h"
@@ -17,9 +16,14 @@
 Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   Plan plan;
   auto add = [&](Step step) { plan.steps.push_back(std::move(step)); };
+  auto addAll = [&](std::vector<Step> steps) {
+    for (Step& step : steps) add(std::move(step));
+  };
   const auto data = sharedFields(config);
 
   plan.heading = tr("Initialisiere ein mittleres Projekt...");
+  // Where the frontend's generator may leave a repository of its own.
+  const std::string frontendGit = "frontend/.git";
   // The frontend directory is the generator's: checked with it.
   add(GuardStep{{"backend", "backend/src", "backend/test", ".vscode", "nginx", "docker"}});
   // After the generator, every step that works in frontend/ is of its lane:
@@ -34,8 +38,8 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   } else {
     MediumFrontendCommands frontend = mediumProjectFrontendCommands();
     add(GeneratorStep{std::move(frontend.generator), "create-react-app", "frontend", Lane::Frontend,
-                      "frontend/.git", frontendLabel(), FetchConsent{npmConfigYesCommand(), "create-react-app"}});
-    inFrontend(RemoveGitStep{std::move(frontend.removeGit), "frontend/.git", frontendLabel()});
+                      frontendGit, frontendLabel(), FetchConsent{npmConfigYesCommand(), "create-react-app"}});
+    inFrontend(RemoveGitStep{std::move(frontend.removeGit), frontendGit, frontendLabel()});
     inFrontend(CommandStep{std::move(frontend.install), frontendLabel(), std::nullopt});
   }
   // The generator's files made into the project's PWA.
@@ -45,12 +49,7 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
 
   add(DirectoryStep{"backend/src", DirectoryStep::Rule::ExitOne,
                     tr("Fehler beim Erstellen des Backend-Verzeichnisses: %s"), ""});
-  for (Command& command : mediumProjectBackendCommands(config.ServerChoice)) {
-    add(CommandStep{std::move(command), backendLabel(), std::nullopt});
-  }
-  add(PackageScriptsStep{"backend", backendScripts(false), tr("Fehler beim Eintragen der Skripte: %s")});
-
-  add(projectFile("backend/tsconfig.json", textbausteine::BackendTsConfigTemplate, data));
+  addAll(backendSetup(config.ServerChoice, false, data));
   add(projectFile("docker-compose.yml", textbausteine::MediumProjectDockerComposeTemplate, data));
   add(projectFile("backend/src/index.ts",
                   config.ServerChoice == "express" ? textbausteine::MediumProjectExpressIndexTemplate
@@ -68,31 +67,23 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   // which create-react-app takes from package.json; create-vite's own is a
   // stub and is replaced.
   if (vite) {
-    add(projectFile("frontend/vite.config.ts", textbausteine::MediumProjectViteConfigTemplate, data, Lane::Frontend));
+    inFrontend(projectFile("frontend/vite.config.ts", textbausteine::MediumProjectViteConfigTemplate, data));
   } else {
     inFrontend(PackageJsonStep{"./frontend", config.BackendPort, config.FrontendPort});
   }
-  // What the editor's test configuration runs.
-  add(DirectoryStep{"backend/test", DirectoryStep::Rule::ExitOne,
-                    tr("Fehler beim Erstellen des Testverzeichnisses: %s"), ""});
-  add(projectFile("backend/test/index.test.ts", textbausteine::MediumProjectSampleTestTemplate, data));
+  addAll(sampleTest(textbausteine::MediumProjectSampleTestTemplate, data));
 
-  for (Step& step : copy_default_files(Ports{config.FrontendPort, config.BackendPort, config.Frontend, config.DirName},
-                                       place.absoluteDir)) {
-    add(std::move(step));
-  }
+  addAll(copy_default_files(editorPorts(config), place.absoluteDir));
   // The generator's own repository is gone by now, unless it was the user's.
-  if (config.Git) add(repositoryStep({"frontend/.git"}));
+  if (config.Git) add(repositoryStep({frontendGit}));
 
   plan.successLine = tr("Mittleres Projekt erfolgreich initialisiert.");
-  const Command backend = startBackendCommand();
-  const Command frontendStart = startFrontendCommand(config.Frontend);
   plan.nextSteps = nextStepLines(
       place, {
-                 {tr("Backend starten"), commandLine(backend), backend.workingDir},
+                 commandNextStep(tr("Backend starten"), startBackendCommand()),
                  {tr("Backend-API"), "http://localhost:" + std::to_string(config.BackendPort) + "/api/hello",
                   std::nullopt},
-                 {tr("Frontend starten"), commandLine(frontendStart), frontendStart.workingDir},
+                 commandNextStep(tr("Frontend starten"), startFrontendCommand(config.Frontend)),
                  {tr("Im Browser öffnen"), "http://localhost:" + std::to_string(config.FrontendPort) + "/",
                   std::nullopt},
                  {tr("Netzwerk, einmalig"), "docker network create Backend", std::nullopt},

@@ -1,6 +1,5 @@
 #include "node_check.h"
 
-#include "answers.h"
 #include "captured_command.h"
 #include "messages.h"
 #include "node_tools.h"
@@ -11,7 +10,6 @@ NodeCheck checkNode(char kind, std::string_view server, std::string_view fronten
   // A piped run without --yes is a script that has always run this way: it
   // gets neither a new line nor a new question.
   if (!atTerminal && !yes) return check;
-  check.made = true;
   // Not found, or an answer that is no version: the commands will tell.
   CapturedOutput answer = runCaptured(nodeVersionCommand());
   check.interruptedBy = answer.interruptedBy;

@@ -1,18 +1,15 @@
 #pragma once
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "console.h"
 #include "node_requirements.h"
 
 // Whether the Node.js on PATH is one the chosen project works with: made
 // once after the dialogue, before anything is made, and read by the real run
 // and the dry run alike.
 struct NodeCheck {
-  bool made = false;                 // node was asked (at a terminal, or with --yes)
   std::optional<NodeVersion> found;  // none: no node on PATH, or no version in its answer
   VersionRange needed;
   bool warn = false;  // found, and not one of `needed`

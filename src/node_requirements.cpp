@@ -4,27 +4,34 @@
 
 namespace {
 
+// One part of a generated project, and the Node.js it needs.
+struct NodeRequirement {
+  std::string_view part;  // "express", "vite", ...
+  VersionRange range;
+};
+
 // Each figure is the strictest "engines" field among the packages that part
 // installs, read from the npm registry and from a fresh install's tree on
 // 2026-12-21 (npm view <package> engines; the warnings of npm install on
-// Node.js 20.20.2). Update them with the packages.
+// Node.js 20.20.2); each row names the package whose field sets it. Update
+// them with the packages.
 const std::vector<NodeRequirement> table = {
     // npm init, nodemon, typescript@5, ts-node: nodemon@3.1.14 brings
     // minimatch@10 with brace-expansion@5.1.6 ("20 || >=22")
-    {"backend tools", either(caret(20), atLeast(22)), "brace-expansion@5.1.6 (nodemon@3.1.14)"},
-    {"express", atLeast(18), "express@5.3.0"},
+    {"backend tools", either(caret(20), atLeast(22))},  // brace-expansion@5.1.6 (nodemon@3.1.14)
+    {"express", atLeast(18)},                           // express@5.3.0
     // fastify@5.12.10 brings light-my-request@6 with cookie@2.0.2 (">=22");
     // @fastify/static@11.0.0 content-disposition@3.1.0 (">=22")
-    {"fastify", atLeast(22), "cookie@2.0.2 (fastify@5.12.10)"},
+    {"fastify", atLeast(22)},  // cookie@2.0.2 (fastify@5.12.10)
     // react-scripts@5.0.1's tree: postcss-load-config@6.0.1 (">= 18")
-    {"cra", atLeast(18), "postcss-load-config@6.0.1 (react-scripts@5.0.1)"},
+    {"cra", atLeast(18)},  // postcss-load-config@6.0.1 (react-scripts@5.0.1)
     // vite@8.4.4 and create-vite@9.4.1; vite-plugin-pwa@2.0.0 and
     // @vite-pwa/assets-generator@2.0.0 say ">=20.19.0"
-    {"vite", either(caret(20, 19), atLeast(22, 12)), "vite@8.4.4"},
+    {"vite", either(caret(20, 19), atLeast(22, 12))},  // vite@8.4.4
     // the version @react-native-community/template@0.87.2 installs (the
     // template itself says ">= 22.11.0", @react-native-community/cli@21.1.2
     // ">=20.19.4")
-    {"react-native", either(either(caret(22, 13), caret(24, 3)), atLeast(26)), "react-native@0.87.1"},
+    {"react-native", either(either(caret(22, 13), caret(24, 3)), atLeast(26))},  // react-native@0.87.1
 };
 
 const VersionRange& rangeOf(std::string_view part) {
@@ -136,8 +143,6 @@ std::string rangeText(const VersionRange& range) {
   }
   return text;
 }
-
-const std::vector<NodeRequirement>& nodeRequirements() { return table; }
 
 VersionRange nodeNeededFor(char kind, std::string_view server, std::string_view frontend) {
   if (kind == 'c') return rangeOf("react-native");

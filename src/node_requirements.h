@@ -47,16 +47,6 @@ bool satisfies(const NodeVersion& version, const VersionRange& range);
 // As npm writes it: "^20.19.0 || >=22.12.0".
 std::string rangeText(const VersionRange& range);
 
-// One part of a generated project, and the Node.js it needs.
-struct NodeRequirement {
-  std::string_view part;    // "express", "vite", ...
-  VersionRange range;
-  std::string_view source;  // the package (and its version) whose engines field sets the figure
-};
-
-// The whole table.
-const std::vector<NodeRequirement>& nodeRequirements();
-
 // What a project of the kind ('a', 'b', 'c') with that backend framework and
 // frontend needs: the versions every one of its parts takes.
 VersionRange nodeNeededFor(char kind, std::string_view server, std::string_view frontend);

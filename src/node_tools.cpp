@@ -32,10 +32,11 @@ std::vector<std::string> frameworkTypes(std::string_view serverChoice) {
 
 }  // namespace
 
-std::vector<Command> smallWebProjectBackendCommands(std::string_view serverChoice) {
+std::vector<Command> backendCommands(std::string_view serverChoice, bool withStaticSite) {
   std::vector<Command> commands = {backendInit(), frameworkInstall(serverChoice)};
   std::vector<std::string> types = frameworkTypes(serverChoice);
-  if (serverChoice != "express") {
+  // express serves static files itself; fastify needs its plugin.
+  if (withStaticSite && serverChoice != "express") {
     commands.push_back({"npm", {"install", "--prefix", "backend", "@fastify/static"}, ""});
     types.push_back("@types/fastify-static");
   }
@@ -59,10 +60,6 @@ ViteFrontendCommands mediumProjectViteCommands() {
            {"npm",
             {"install", "--prefix", "frontend", "--save-dev", "vite-plugin-pwa", "@vite-pwa/assets-generator"},
             ""}}};
-}
-
-std::vector<Command> mediumProjectBackendCommands(std::string_view serverChoice) {
-  return {backendInit(), frameworkInstall(serverChoice), backendDevTools(frameworkTypes(serverChoice))};
 }
 
 Command reactNativeCommand(bool withRepository) {

@@ -9,7 +9,10 @@
 
 // Every external command line the scaffolders run or tell the user to run,
 // in one table.
-std::vector<Command> smallWebProjectBackendCommands(std::string_view serverChoice);
+
+// The backend's npm init and installs (the framework, then the tools and
+// type packages); withStaticSite: with what serving backend/src/static needs.
+std::vector<Command> backendCommands(std::string_view serverChoice, bool withStaticSite);
 
 // The React app generator, the removal of the repository it makes, and the
 // frontend's install.
@@ -28,7 +31,6 @@ struct ViteFrontendCommands {
 };
 ViteFrontendCommands mediumProjectViteCommands();
 
-std::vector<Command> mediumProjectBackendCommands(std::string_view serverChoice);
 // withRepository: the project root becomes the repository (--git), so the
 // app gets none of its own.
 Command reactNativeCommand(bool withRepository = false);

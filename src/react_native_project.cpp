@@ -11,7 +11,6 @@ Plan initializeReactNativeProject(const Config& config, const ProjectPlace& plac
   plan.steps.push_back(CommandStep{reactNativeCommand(config.Git), tr("React Native"),
                                    FetchConsent{npmConfigYesCommand(), "@react-native-community/cli"}});
   if (config.Git) plan.steps.push_back(repositoryStep({"MyReactNativeApp/.git"}));
-  const Command metro = startMetroCommand();
-  plan.nextSteps = nextStepLines(place, {{tr("Metro starten"), commandLine(metro), metro.workingDir}});
+  plan.nextSteps = nextStepLines(place, {commandNextStep(tr("Metro starten"), startMetroCommand())});
   return plan;
 }

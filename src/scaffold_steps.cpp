@@ -6,24 +6,63 @@
 #include "messages.h"
 #include "node_tools.h"
 #include "project_fields.h"
+#include "textbausteine/backend_ts_config.h"
 
 std::shared_ptr<const TemplateFields> sharedFields(const Config& config) {
   return std::make_shared<const TemplateFields>(templateFields(config));
 }
 
-Step projectFile(std::string path, std::string_view templateText, std::shared_ptr<const TemplateFields> data,
-                 Lane lane) {
+FileStep projectFile(std::string path, std::string_view templateText, std::shared_ptr<const TemplateFields> data) {
   FileStep step;
   step.path = std::move(path);
   step.rule = FileStep::Rule::Replace;
   step.text = templateText;
   step.data = std::move(data);
-  return Step{std::move(step), lane};
+  return step;
 }
+
+FileStep fileIfMissing(std::string path, std::string_view text, std::shared_ptr<const TemplateFields> data,
+                       std::string failureText) {
+  FileStep step;
+  step.path = std::move(path);
+  step.rule = FileStep::Rule::IfMissing;
+  step.text = text;
+  step.data = std::move(data);
+  step.failureText = std::move(failureText);
+  return step;
+}
+
+namespace {
 
 std::string backendLabel() { return tr("Backend"); }
 
+}  // namespace
+
+std::vector<Step> backendSetup(std::string_view serverChoice, bool withStaticSite,
+                               const std::shared_ptr<const TemplateFields>& data) {
+  std::vector<Step> steps;
+  for (Command& command : backendCommands(serverChoice, withStaticSite)) {
+    steps.push_back(CommandStep{std::move(command), backendLabel(), std::nullopt});
+  }
+  steps.push_back(
+      PackageScriptsStep{"backend", backendScripts(withStaticSite), tr("Fehler beim Eintragen der Skripte: %s")});
+  steps.push_back(projectFile("backend/tsconfig.json", textbausteine::BackendTsConfigTemplate, data));
+  return steps;
+}
+
+std::vector<Step> sampleTest(std::string_view testTemplate, std::shared_ptr<const TemplateFields> data) {
+  return {
+      DirectoryStep{"backend/test", DirectoryStep::Rule::ExitOne, tr("Fehler beim Erstellen des Testverzeichnisses: %s"),
+                    ""},
+      projectFile("backend/test/index.test.ts", testTemplate, std::move(data)),
+  };
+}
+
 std::string frontendLabel() { return tr("Frontend"); }
+
+Ports editorPorts(const Config& config) {
+  return Ports{config.FrontendPort, config.BackendPort, config.Frontend, config.DirName};
+}
 
 Step repositoryStep(std::vector<std::string> nestedRepositories) {
   return RepositoryStep{gitCommands(), std::move(nestedRepositories), tr("Git")};
@@ -56,4 +95,8 @@ std::vector<std::string> nextStepLines(const ProjectPlace& place, const std::vec
     lines.push_back("  " + step.label + ":" + std::string(width - columns(step.label) + 1, ' ') + text);
   }
   return lines;
+}
+
+NextStep commandNextStep(std::string label, const Command& command) {
+  return {std::move(label), commandLine(command), command.workingDir};
 }

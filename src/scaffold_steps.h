@@ -20,14 +20,29 @@ struct ProjectPlace {
 // The Config's fields, once for all of a plan's templates.
 std::shared_ptr<const TemplateFields> sharedFields(const Config& config);
 
-// The step that writes a project file from its template (in a generator's
-// lane, for a file in the directory the generator makes).
-Step projectFile(std::string path, std::string_view templateText, std::shared_ptr<const TemplateFields> data,
-                 Lane lane = Lane::None);
+// The step that writes a project file from its template.
+FileStep projectFile(std::string path, std::string_view templateText, std::shared_ptr<const TemplateFields> data);
 
-// The labels of the step lines at a terminal: what a command is for.
-std::string backendLabel();
+// The step that writes a file only where nothing exists yet; a failure is
+// reported with failureText and counted.
+FileStep fileIfMissing(std::string path, std::string_view text, std::shared_ptr<const TemplateFields> data,
+                       std::string failureText);
+
+// The backend in backend/ (its directory made before): the installs, the
+// package.json scripts and tsconfig.json. withStaticSite: the backend serves
+// backend/src/static.
+std::vector<Step> backendSetup(std::string_view serverChoice, bool withStaticSite,
+                               const std::shared_ptr<const TemplateFields>& data);
+
+// backend/test with the sample test from `testTemplate`: what the editor's
+// test configuration and the backend's npm test run.
+std::vector<Step> sampleTest(std::string_view testTemplate, std::shared_ptr<const TemplateFields> data);
+
+// The label of the frontend's step lines at a terminal: what a command is for.
 std::string frontendLabel();
+
+// The data of the editor templates, from the answers.
+Ports editorPorts(const Config& config);
 
 // The project's repository with its first commit (--git), the last step of a
 // plan. `nestedRepositories`: where a generator could have left a repository
@@ -43,3 +58,6 @@ struct NextStep {
   std::optional<std::string> inProject;
 };
 std::vector<std::string> nextStepLines(const ProjectPlace& place, const std::vector<NextStep>& steps);
+
+// The next step that runs `command` in its working directory.
+NextStep commandNextStep(std::string label, const Command& command);

@@ -2,8 +2,9 @@
 
 #include <string_view>
 
-#include "project_fields.h"
 #include "file_system.h"
+#include "project_fields.h"
+#include "scaffold_steps.h"
 #include "utils/dockkerignore.h"
 #include "utils/git_ignore.h"
 #include "vscode/launch_json_medium.h"
@@ -19,14 +20,9 @@ std::vector<Step> copy_default_files(const Ports& ports, const std::string& abso
   auto ifMissing = [&](std::string path, std::string_view text, bool literal,
                        std::shared_ptr<const TemplateFields> data,
                        std::string failureText) -> Step {
-    FileStep step;
+    FileStep step = fileIfMissing(path, text, std::move(data), std::move(failureText));
     step.shownAs = shown(path);
-    step.path = std::move(path);
-    step.rule = FileStep::Rule::IfMissing;
-    step.text = text;
     step.literal = literal;
-    step.data = std::move(data);
-    step.failureText = std::move(failureText);
     return step;
   };
 
