@@ -30,7 +30,7 @@ std::string describeStatus(int status) {
     return "exit status " + std::to_string(WEXITSTATUS(status));
   }
   if (WIFSIGNALED(status)) {
-    return "signal: " + systemText(describeSignal(WTERMSIG(status)).c_str());
+    return "signal: " + systemText(describeSignal(WTERMSIG(status)));
   }
   return "unknown wait status " + std::to_string(status);
 }

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -67,15 +66,7 @@ std::vector<std::string_view> componentsOf(std::string_view path) {
 struct Target {
   Target(std::string_view path, std::string_view shownAs) : path(path), shownAs(shownAs) {
     absolute = path.starts_with('/');
-    // Split in place: every file the tool writes goes through here, some twice.
-    components.reserve(4);
-    for (std::size_t start = 0; start <= path.size();) {
-      std::size_t end = path.find('/', start);
-      if (end == std::string_view::npos) end = path.size();
-      const std::string_view component = path.substr(start, end - start);
-      if (!component.empty() && component != ".") components.emplace_back(component);
-      start = end + 1;
-    }
+    for (std::string_view component : componentsOf(path)) components.emplace_back(component);
     // "." (or "/") stands for the start itself; the empty path names nothing.
     if (components.empty()) components.emplace_back(path.empty() ? "" : ".");
   }
@@ -115,14 +106,19 @@ struct Walk {
   std::size_t at = 0;  // the index of the component it stopped at
 };
 
+// openat, tried again when a signal interrupts it; -1 with errno on failure.
+int openAt(int directory, const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::openat(directory, name, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 // O_PATH needs no read permission, only search permission on the way, as a
 // plain path lookup does; O_NOFOLLOW with O_DIRECTORY refuses a link.
 int openDirectoryAt(int directory, const char* name) {
-  int fd;
-  do {
-    fd = ::openat(directory, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return openAt(directory, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // Opening a link or a plain file as a directory both give "not a directory";
@@ -201,6 +197,12 @@ std::string temporaryPrefix(const std::string& target) {
   return prefix;
 }
 
+// The temporary name of this process with the number `number` for the target.
+// The pid is asked each time: a forked child writes under its own.
+std::string temporaryName(const std::string& target, int number) {
+  return temporaryPrefix(target) + std::to_string(::getpid()) + "." + std::to_string(number) + ".tmp";
+}
+
 // The process whose temporary name this is, or 0 when the name is not of
 // the pattern for this prefix (digits, a dot, digits, ".tmp", nothing else).
 pid_t temporaryOwner(std::string_view entry, std::string_view prefix) {
@@ -218,66 +220,46 @@ pid_t temporaryOwner(std::string_view entry, std::string_view prefix) {
   return value > 0 && value <= INT_MAX ? static_cast<pid_t>(value) : 0;
 }
 
-// A getdents64 record (linux_dirent64): a 64-bit inode and offset, then its
-// length in 16 bits, a type byte and the name, ended by a NUL byte.
-constexpr std::size_t direntLengthAt = 16;
-constexpr std::size_t direntNameAt = 19;
-
 // Removes what killed runs left in the directory: the temporary files of the
 // targets, by the exact pattern, of processes that no longer run. Only
 // regular files go; a link or a directory of that name is not ours. A
-// directory that cannot be read is left alone. The listing is read raw, in
-// a buffer of its own: no allocation and no more calls than needed.
+// directory that cannot be read is left alone.
 void removeStaleTemporaryFilesIn(int directory, const std::vector<std::string>& targets) {
-  int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
+  const int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (!listing) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
   std::vector<std::string> prefixes;
   for (const std::string& target : targets) prefixes.push_back(temporaryPrefix(target));
   const pid_t own = ::getpid();
-  alignas(8) char buffer[8192];
-  for (;;) {
-    long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
-    if (got <= 0) break;
-    for (long at = 0; at < got;) {
-      unsigned short length = 0;
-      std::memcpy(&length, buffer + at + direntLengthAt, sizeof length);
-      const std::string_view name = buffer + at + direntNameAt;
-      at += length;
-      if (name.size() < 8 || name.front() != '.' || !name.ends_with(".tmp")) continue;
-      for (const std::string& prefix : prefixes) {
-        const pid_t owner = temporaryOwner(name, prefix);
-        // EPERM: it runs, as another user.
-        if (owner == 0 || owner == own || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
-        struct stat status {};
-        const std::string stale(name);
-        if (::fstatat(fd, stale.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)) {
-          ::unlinkat(fd, stale.c_str(), 0);
-        }
-        break;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    for (const std::string& prefix : prefixes) {
+      const pid_t owner = temporaryOwner(name, prefix);
+      // EPERM: it runs, as another user.
+      if (owner == 0 || owner == own || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+      struct stat status {};
+      if (::fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)) {
+        ::unlinkat(dirfd(listing), entry->d_name, 0);
       }
+      break;
     }
   }
-  ::close(fd);
+  ::closedir(listing);
 }
 
 // A named temporary file beside the target; O_EXCL makes it this call's own
 // even when another run or thread writes the same target (or an earlier run
-// that was killed left one behind: the next number is taken). The pid is
-// asked each time: a forked child writes under its own.
+// that was killed left one behind: the next number is taken).
 TemporaryFile createTemporaryFile(int directory, const std::string& target, mode_t mode) {
-  std::string base = temporaryPrefix(target);
-  base += std::to_string(::getpid());
-  base += '.';
   TemporaryFile temporary;
-  for (int number = 0; number < 100;) {
-    temporary.name = base;
-    temporary.name += std::to_string(number);
-    temporary.name += ".tmp";
-    temporary.fd = ::openat(directory, temporary.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  for (int number = 0; number < 100; ++number) {
+    temporary.name = temporaryName(target, number);
+    temporary.fd = openAt(directory, temporary.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (temporary.fd >= 0) return temporary;
-    if (errno == EINTR) continue;
     if (errno != EEXIST) break;
-    ++number;
   }
   temporary.error = errno;
   return temporary;
@@ -306,11 +288,7 @@ MaybeError fillAndClose(int fd, std::string_view content, std::optional<mode_t> 
 // is complete, so that a kill at any moment before leaves nothing behind.
 // -1 with errno when the system refuses one.
 int openUnnamedFile(int directory, mode_t mode) {
-  int fd;
-  do {
-    fd = ::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return openAt(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 }
 
 // The answers of a kernel or file system without unnamed files: the named
@@ -334,69 +312,52 @@ int linkUnnamedFile(int fd, int directory, const char* name) {
 
 bool procFileDescriptorsVisible() { return ::access("/proc/self/fd", X_OK) == 0; }
 
-// What the unnamed route did: written, or fell back (nothing named, nothing
-// left), or failed with the error to report.
-struct Unnamed {
-  enum class Result { Written, Existed, Refused, Failed } result = Result::Failed;
-  MaybeError error;
-};
-
-// `existed`: an entry stood at the name when the writer looked.
-Unnamed writeUnnamed(int directory, const std::string& name, std::string_view content, mode_t mode,
-                     std::optional<mode_t> keptMode, WritePolicy policy, bool existed, std::string_view shown) {
+// What the unnamed route did, or nothing when the system refuses it (nothing
+// named, nothing left): the named temporary file takes its place then.
+// `existed`: an entry stood at the name when the writer looked, which with
+// IfMissing ended the write before.
+std::optional<WriteOutcome> writeUnnamed(int directory, const std::string& name, std::string_view content, mode_t mode,
+                                         std::optional<mode_t> keptMode, WritePolicy policy, bool existed,
+                                         std::string_view shown) {
   int fd = openUnnamedFile(directory, mode);
   if (fd < 0) {
-    if (unnamedFilesRefused(errno)) return {Unnamed::Result::Refused, std::nullopt};
-    return {Unnamed::Result::Failed, pathError("open", shown, errno)};
+    if (unnamedFilesRefused(errno)) return std::nullopt;
+    return WriteOutcome{false, pathError("open", shown, errno)};
   }
   if (MaybeError error = fill(fd, content, keptMode, shown)) {
     ::close(fd);  // the file had no name: it is gone with the descriptor
-    return {Unnamed::Result::Failed, error};
+    return WriteOutcome{false, error};
   }
   // A new file gets its final name at once; one that turned up meanwhile is
   // replaced after all (Replace) or left alone (IfMissing).
-  if (!existed || policy == WritePolicy::IfMissing) {
-    int linked = linkUnnamedFile(fd, directory, name.c_str());
-    if (linked == ENOENT && !procFileDescriptorsVisible()) {
-      ::close(fd);
-      return {Unnamed::Result::Refused, std::nullopt};
-    }
-    if (linked != EEXIST || policy == WritePolicy::IfMissing) {
-      MaybeError closed = closeWritten(fd, shown);
-      if (linked == EEXIST) return {Unnamed::Result::Existed, std::nullopt};
-      if (linked != 0) return {Unnamed::Result::Failed, pathError("link", shown, linked)};
-      if (closed) {
-        ::unlinkat(directory, name.c_str(), 0);
-        return {Unnamed::Result::Failed, closed};
-      }
-      return {Unnamed::Result::Written, std::nullopt};
-    }
-  }
+  int linked = existed ? EEXIST : linkUnnamedFile(fd, directory, name.c_str());
   // Replace: a temporary name, then renamed over the target. Only between
   // the two does a name exist that the project does not own.
-  const std::string base = temporaryPrefix(name) + std::to_string(::getpid()) + ".";
-  std::string temporary;
-  int linked = EEXIST;
-  for (int number = 0; number < 100 && linked == EEXIST; ++number) {
-    temporary = base + std::to_string(number) + ".tmp";
-    linked = linkUnnamedFile(fd, directory, temporary.c_str());
+  std::string temporary;  // empty: linked under the name itself
+  if (linked == EEXIST && policy == WritePolicy::Replace) {
+    for (int number = 0; number < 100 && linked == EEXIST; ++number) {
+      temporary = temporaryName(name, number);
+      linked = linkUnnamedFile(fd, directory, temporary.c_str());
+    }
   }
   if (linked == ENOENT && !procFileDescriptorsVisible()) {
     ::close(fd);
-    return {Unnamed::Result::Refused, std::nullopt};
+    return std::nullopt;
   }
   MaybeError closed = closeWritten(fd, shown);
-  if (linked != 0) return {Unnamed::Result::Failed, pathError("link", shown, linked)};
+  if (linked == EEXIST && temporary.empty()) return WriteOutcome{true, std::nullopt};  // IfMissing: taken meanwhile
+  if (linked != 0) return WriteOutcome{false, pathError("link", shown, linked)};
   if (closed) {
-    ::unlinkat(directory, temporary.c_str(), 0);
-    return {Unnamed::Result::Failed, closed};
+    ::unlinkat(directory, (temporary.empty() ? name : temporary).c_str(), 0);
+    return WriteOutcome{false, closed};
   }
+  if (temporary.empty()) return WriteOutcome{};
   if (::renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) {
     MaybeError error = pathError("rename", shown, errno);
     ::unlinkat(directory, temporary.c_str(), 0);
-    return {Unnamed::Result::Failed, error};
+    return WriteOutcome{false, error};
   }
-  return {Unnamed::Result::Written, std::nullopt};
+  return WriteOutcome{};
 }
 
 int renameNoReplace(int directory, const char* from, const char* to) {
@@ -416,6 +377,12 @@ EntryKind kindOf(mode_t mode) {
 
 Error notARegularFile(std::string_view path) { return Error{"open " + std::string(path) + ": not a regular file"}; }
 
+// 0 when the effective user may create entries in the directory.
+int creationRefused(int directory) {
+  if (::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) == 0) return 0;
+  return errno;
+}
+
 }  // namespace
 
 int writeAll(int fd, std::string_view content) {
@@ -430,19 +397,18 @@ int writeAll(int fd, std::string_view content) {
   return 0;
 }
 
-std::string systemText(const char* text) {
-  std::string lowered = text ? text : "";
-  if (lowered.size() > 1 && lowered[0] >= 'A' && lowered[0] <= 'Z' && !(lowered[1] >= 'A' && lowered[1] <= 'Z')) {
-    lowered[0] = static_cast<char>(lowered[0] - 'A' + 'a');
+std::string systemText(std::string text) {
+  if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && !(text[1] >= 'A' && text[1] <= 'Z')) {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
   }
-  return lowered;
+  return text;
 }
 
 std::string describeErrno(int errorNumber) {
   // Not strerror: it follows LC_MESSAGES, which the tool's own texts set,
   // while these texts are the English ones in every language.
   if (const char* description = ::strerrordesc_np(errorNumber)) return systemText(description);
-  return systemText(("Unknown error " + std::to_string(errorNumber)).c_str());
+  return systemText("Unknown error " + std::to_string(errorNumber));
 }
 
 Error pathError(std::string_view operation, std::string_view path, int errorNumber) {
@@ -462,25 +428,15 @@ struct NamedComponent {
 
 std::vector<NamedComponent> namedComponentsOf(const std::string& path) {
   std::vector<NamedComponent> components;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string name = path.substr(start, end - start);
-    if (!name.empty() && name != ".") components.push_back({name, path.substr(0, end)});
-    start = end + 1;
+  for (std::string_view name : componentsOf(path)) {
+    const auto end = static_cast<std::size_t>(name.data() - path.data()) + name.size();
+    components.push_back({std::string(name), path.substr(0, end)});
   }
   return components;
 }
 
 // Follows a link there, as any lookup of the user's path does.
-int openFollowing(int directory, const char* name) {
-  int fd;
-  do {
-    fd = ::openat(directory, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
+int openFollowing(int directory, const char* name) { return openAt(directory, name, O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
 // The directory a walk of the path starts in: the root or the working one.
 std::variant<DirectoryFd, Error> walkStart(const std::string& path) {
@@ -579,7 +535,6 @@ DirectoryCheck checkDirectory(const std::string& path) {
   struct InEffect {
     std::string name;
     bool link = false;
-    bool toBeMade = false;
   };
   std::vector<InEffect> inEffect;
   bool readDifferently = false;
@@ -608,37 +563,32 @@ DirectoryCheck checkDirectory(const std::string& path) {
       current = DirectoryFd(fd);
       continue;
     }
-    if (toBeMade > 0) {
-      if (component.name.size() > longestName(current.get())) {
-        return refuse(DirectoryCheck::Verdict::CannotBeMade, component, ENAMETOOLONG);
+    if (toBeMade == 0) {
+      struct stat status {};
+      bool link = ::fstatat(current.get(), name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
+      int fd = openFollowing(current.get(), name);
+      if (fd >= 0) {
+        current = DirectoryFd(fd);
+        inEffect.push_back({component.name, link});
+        continue;
       }
-      ++toBeMade;
-      inEffect.push_back({component.name, false, true});
-      continue;
+      const int reason = errno;
+      if (reason == ENOTDIR || (reason == ENOENT && link)) {
+        return refuse(DirectoryCheck::Verdict::NotADirectory, component, ENOTDIR);
+      }
+      if (reason != ENOENT) return refuse(DirectoryCheck::Verdict::CannotBeMade, component, reason);
+      // The first one missing: it and the rest are made in the directory
+      // reached, which must let this user make them.
+      if (int refused = creationRefused(current.get())) {
+        return refuse(DirectoryCheck::Verdict::CannotBeMade, component, refused);
+      }
     }
-    struct stat status {};
-    bool link = ::fstatat(current.get(), name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
-    int fd = openFollowing(current.get(), name);
-    if (fd >= 0) {
-      current = DirectoryFd(fd);
-      inEffect.push_back({component.name, link, false});
-      continue;
-    }
-    const int reason = errno;
-    if (reason == ENOTDIR || (reason == ENOENT && link)) {
-      return refuse(DirectoryCheck::Verdict::NotADirectory, component, ENOTDIR);
-    }
-    if (reason != ENOENT) return refuse(DirectoryCheck::Verdict::CannotBeMade, component, reason);
-    // The first one missing: it and the rest are made in the directory
-    // reached, which must let this user make them.
-    if (::faccessat(current.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
-      return refuse(DirectoryCheck::Verdict::CannotBeMade, component, errno);
-    }
+    // One to be made, in the last directory reached.
     if (component.name.size() > longestName(current.get())) {
       return refuse(DirectoryCheck::Verdict::CannotBeMade, component, ENAMETOOLONG);
     }
-    toBeMade = 1;
-    inEffect.push_back({component.name, false, true});
+    ++toBeMade;
+    inEffect.push_back({component.name, false});
   }
   check.verdict = toBeMade > 0 ? DirectoryCheck::Verdict::CanBeMade : DirectoryCheck::Verdict::Exists;
   if (readDifferently) {
@@ -688,17 +638,7 @@ WriteOutcome writeFileSafely(const std::string& path, std::string_view content, 
   // file that replaces another by rename before the rename itself
   // (auto_da_alloc), so a crash leaves it old or new, and a flush per file
   // would cost milliseconds each.
-  Unnamed unnamed = writeUnnamed(directory, name, content, mode, keptMode, policy, existed, shown);
-  switch (unnamed.result) {
-    case Unnamed::Result::Written:
-      return WriteOutcome{};
-    case Unnamed::Result::Existed:
-      return WriteOutcome{true, std::nullopt};  // IfMissing: the name was taken in the meantime
-    case Unnamed::Result::Failed:
-      return WriteOutcome{false, unnamed.error};
-    case Unnamed::Result::Refused:
-      break;
-  }
+  if (auto outcome = writeUnnamed(directory, name, content, mode, keptMode, policy, existed, shown)) return *outcome;
 
   // Where unnamed files are refused: a named temporary file, renamed into place.
   TemporaryFile temporary = createTemporaryFile(directory, name, mode);
@@ -757,10 +697,8 @@ std::variant<std::string, Error> readRegularFile(const std::string& path, std::s
   const Target target(path, {});
   Walk walk = walkToParent(target);
   if (walk.stop != Stop::None) return walkError("open", target, walk);
-  int fd;
-  do {
-    fd = ::openat(walk.directory.get(), target.name().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd =
+      openAt(walk.directory.get(), target.name().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno == ELOOP ? notARegularFile(path) : pathError("open", path, errno);
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -876,12 +814,6 @@ bool madeBefore(const Target& target, std::size_t count, const std::vector<std::
     if (made.starts_with(prefix) && (made.size() == prefix.size() || made[prefix.size()] == '/')) return true;
   }
   return false;
-}
-
-// 0 when the effective user may create entries in the directory.
-int creationRefused(int directory) {
-  if (::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) == 0) return 0;
-  return errno;
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ int writeAll(int fd, std::string_view content);
 
 // A text of the C library ("No such file or directory", "Killed") as ours
 // read: its first letter in lower case; acronyms ("CPU time ...") stay.
-std::string systemText(const char* text);
+std::string systemText(std::string text);
 
 // The system's description of an errno value, in lower case, in English
 // whatever the locale ("no such file or directory").

@@ -270,7 +270,7 @@ struct Runner {
       return std::nullopt;
     }
     if (!edited.changed) return std::nullopt;
-    if (MaybeError error = writeFileSafely(step.path, edited.text, 0644, WritePolicy::Replace).error) failedEdit(*error);
+    if (MaybeError error = writeProjectFile(step.path, edited.text)) failedEdit(*error);
     return std::nullopt;
   }
 };
@@ -440,7 +440,7 @@ Outcome executePlan(const Plan& plan, const Preflight& checks, const ProgressDis
 }
 
 DryRun describePlan(const Plan& plan, const Preflight& checks, std::string_view shownDir, Consent consent) {
-  if (!checks.stops.empty()) return describeStop(checks.stops.front().line, checks.stops.front().exitStatus);
+  if (!checks.stops.empty()) return describeStop(checks.stops.front().line);
 
   DryRun dry{tr("Probelauf: nichts wird angelegt, geschrieben oder ausgeführt. Geplant sind:") + "\n", 0};
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
@@ -470,10 +470,10 @@ DryRun describePlan(const Plan& plan, const Preflight& checks, std::string_view 
   return dry;
 }
 
-DryRun describeStop(const std::string& line, int exitStatus) {
+DryRun describeStop(const std::string& line) {
   return {tr("Probelauf: nichts wird angelegt, geschrieben oder ausgeführt. Der Lauf endet vor dem ersten Schritt:") +
               "\n" + line + "\n",
-          exitStatus};
+          1};
 }
 
 std::string failureLine(std::string_view failureText, const Error& error) {

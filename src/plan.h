@@ -208,7 +208,7 @@ struct DryRun {
 // `shownDir` is the project directory as the user named it (empty: the
 // working directory).
 DryRun describePlan(const Plan& plan, const Preflight& checks, std::string_view shownDir, Consent consent);
-DryRun describeStop(const std::string& line, int exitStatus);
+DryRun describeStop(const std::string& line);  // status 1
 
 // A step's failureText filled with the error.
 std::string failureLine(std::string_view failureText, const Error& error);

@@ -14,10 +14,9 @@
 // run before it starts, what each step will meet, and which of the user's
 // files the run would replace.
 
-// What ends the run before its first step: the line it prints, its status.
+// What ends the run before its first step (with status 1): the line it prints.
 struct Finding {
   std::string line;
-  int exitStatus = 1;
 };
 
 // What one step will meet, as far as it can be known before the run.

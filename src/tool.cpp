@@ -167,7 +167,7 @@ int runTool(const std::vector<std::string>& arguments, int inputFd, bool inputIs
     if (error) {
       const std::string failure = projectDirectoryFailure(*error);
       if (line.dryRun) {
-        writeOut(nodeCheckForDryRun(node) + describeStop(failure, 1).text);
+        writeOut(nodeCheckForDryRun(node) + describeStop(failure).text);
       } else {
         sayLine(failure);
       }
@@ -196,7 +196,7 @@ int runTool(const std::vector<std::string>& arguments, int inputFd, bool inputIs
   if (!plan.heading.empty()) sayLine(plan.heading);
   if (!checks.stops.empty()) {
     sayLine(checks.stops.front().line);
-    return withLostOutput(checks.stops.front().exitStatus);
+    return withLostOutput(1);
   }
   if (std::optional<int> refused = settleReplacements(checks, consent, in, inputIsTerminal)) {
     return withLostOutput(*refused);
