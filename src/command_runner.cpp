@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -130,6 +129,26 @@ Ran runChild(const Command& command, const sigset_t& waitSignals) {
   return waitForChild(spawned.pid, waitSignals);
 }
 
+// The search the runner does: absolute PATH entries only, so that nothing in
+// the (possibly checked-out) working directory runs in place of npm. Empty
+// when not found.
+std::string findExecutable(const std::string& name, const std::string& pathVariable) {
+  std::size_t start = 0;
+  while (start <= pathVariable.size()) {
+    std::size_t end = pathVariable.find(':', start);
+    if (end == std::string::npos) end = pathVariable.size();
+    std::string directory = pathVariable.substr(start, end - start);
+    start = end + 1;
+    // Relative entries (and the empty one, the current directory) would run
+    // whatever the working directory holds under that name.
+    if (directory.empty() || directory.front() != '/') continue;
+    std::string candidate = directory + "/" + name;
+    if (isExecutableFile(candidate)) return candidate;
+  }
+  return {};
+}
+
+
 }  // namespace
 
 // The child stays in the tool's process group, so that it has the terminal as
@@ -171,22 +190,6 @@ std::string programPath(const Command& command) {
   if (command.name.find('/') != std::string::npos) return command.name;
   const char* pathVariable = std::getenv("PATH");
   return findExecutable(command.name, pathVariable ? pathVariable : "");
-}
-
-std::string findExecutable(const std::string& name, const std::string& pathVariable) {
-  std::size_t start = 0;
-  while (start <= pathVariable.size()) {
-    std::size_t end = pathVariable.find(':', start);
-    if (end == std::string::npos) end = pathVariable.size();
-    std::string directory = pathVariable.substr(start, end - start);
-    start = end + 1;
-    // Relative entries (and the empty one, the current directory) would run
-    // whatever the working directory holds under that name.
-    if (directory.empty() || directory.front() != '/') continue;
-    std::string candidate = directory + "/" + name;
-    if (isExecutableFile(candidate)) return candidate;
-  }
-  return {};
 }
 
 CommandResult execCommand(const Command& command) {

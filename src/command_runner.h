@@ -27,7 +27,9 @@ struct CommandResult {
 CommandResult execCommand(const Command& command);
 
 // Where the command's program is: its name when that holds a "/", otherwise
-// the PATH search below. Empty when not found.
+// a search of the absolute PATH entries only, so that nothing in the
+// (possibly checked-out) working directory runs in place of npm. Empty when
+// not found.
 std::string programPath(const Command& command);
 
 struct Spawned {
@@ -41,8 +43,3 @@ struct Spawned {
 // standard output and its standard error goes to the null device (a command
 // the tool reads); otherwise both are the tool's own.
 Spawned spawnCommand(const std::string& path, const Command& command, int output = -1);
-
-// The search the runner does: absolute PATH entries only, so that nothing in
-// the (possibly checked-out) working directory runs in place of npm. Empty
-// when not found.
-std::string findExecutable(const std::string& name, const std::string& pathVariable);
