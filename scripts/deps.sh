@@ -2,9 +2,16 @@
 # Makes sure the build dependencies are present. Sourced by the other scripts:
 #   need_build_deps [with-tests]
 # Missing Debian packages are installed when running as root with apt-get,
-# otherwise named in one clear error.
+# otherwise named in one clear error. with-tests: also what the tests need,
+# the locales they run the tool in among it.
 
 need_build_deps() {
+  install_build_deps "$@" || return 1
+  # the tests run the tool in English and in German as well as in the C locale
+  if [ "${1:-}" = with-tests ]; then need_locales en_US.UTF-8 de_DE.UTF-8; fi
+}
+
+install_build_deps() {
   local missing=()
   command -v cmake >/dev/null 2>&1 || missing+=(cmake)
   command -v g++ >/dev/null 2>&1 || missing+=(g++)

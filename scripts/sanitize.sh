@@ -8,7 +8,6 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$repo/scripts/deps.sh"
 
 need_build_deps with-tests
-need_locales en_US.UTF-8 de_DE.UTF-8
 CXX=${CXX:-g++}  # need_build_deps made sure g++ is there
 export CXX
 

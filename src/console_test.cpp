@@ -15,24 +15,11 @@
 
 using test_support::exitStatusOf;
 using test_support::runInChild;
+using test_support::waitsInSystemCall;
 
 namespace {
 
 void noteSignal(int) {}
-
-// Waits until the process waits in the given system call, at most 10 s.
-bool waitsIn(pid_t pid, long call) {
-  const std::string waiting = std::to_string(call) + " ";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
-    std::string current;
-    std::getline(syscall, current);
-    if (current.starts_with(waiting)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
 
 // Waits until the signal is no longer pending for the process (its handler
 // has run, or the process has ended), at most 10 s.
@@ -78,7 +65,7 @@ TEST(ReadAnswer, OnlyAStopSignalEndsTheWaitForALine) {
       return static_cast<int>(answer.kind) + (answer.text == "shop" ? 10 : 0);
     });
     ::close(answers[0]);
-    EXPECT_TRUE(waitsIn(child, SYS_ppoll));  // for the line
+    EXPECT_TRUE(waitsInSystemCall(child, SYS_ppoll, 10));  // for the line
     ::kill(child, c.signal);
     // The line comes once the signal has ended the read: a stop signal must
     // not wait for it, another signal must not lose it.

@@ -3,6 +3,7 @@
 // Helpers for the unit tests that touch the file system.
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <cerrno>
 #include <csignal>
 #include <sys/mman.h>
@@ -86,6 +88,21 @@ inline int exitStatusOf(pid_t pid) {
     ::usleep(1000);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether the process comes to wait in the system call (SYS_ppoll, ...),
+// waiting for that at most `seconds`.
+inline bool waitsInSystemCall(pid_t pid, long call, double seconds) {
+  const std::string waiting = std::to_string(call) + " ";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    std::string current;
+    std::getline(syscall, current);
+    if (current.starts_with(waiting)) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 // A descriptor to read the content from, from its start (closed by the caller).

@@ -16,6 +16,9 @@ mapfile -t sources < <(cd "$repo" && find src -maxdepth 1 \( -name '*.cpp' -o -n
   --no-location --package-name=geruest --output="$scratch/geruest.pot" "${sources[@]}") || { echo "xgettext failed"; exit 1; }
 # xgettext writes nothing when it finds no message
 [ -f "$scratch/geruest.pot" ] || printf 'msgid ""\nmsgstr ""\n' >"$scratch/geruest.pot"
+# the messages of a catalogue or template, one id a line, sorted
+ids() { msgattrib --no-obsolete --no-wrap "$1" | { grep -E '^msgid(_plural)? "' || true; } | grep -vx 'msgid ""' | LC_ALL=C sort; }
+ids "$scratch/geruest.pot" >"$scratch/code"
 
 for po in "$repo"/po/*.po; do
   language=$(basename "$po" .po)
@@ -26,9 +29,7 @@ for po in "$repo"/po/*.po; do
     echo "$language: not every message is translated: $(cat "$scratch/stats")"; status=1
   fi
   # the same messages in the code and in the catalogue, no more, no fewer
-  ids() { msgattrib --no-obsolete --no-wrap "$1" | { grep -E '^msgid(_plural)? "' || true; } | grep -vx 'msgid ""' | LC_ALL=C sort; }
   ids "$po" >"$scratch/catalogue"
-  ids "$scratch/geruest.pot" >"$scratch/code"
   missing=$(LC_ALL=C comm -13 "$scratch/catalogue" "$scratch/code")
   stale=$(LC_ALL=C comm -23 "$scratch/catalogue" "$scratch/code")
   if [ -n "$missing" ]; then

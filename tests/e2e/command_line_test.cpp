@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "harness.h"
+#include "test_support.h"
 
 using namespace e2e;
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
 
 namespace {
 
@@ -28,20 +28,13 @@ class CommandLine : public ::testing::Test {
     return result;
   }
   fs::path at(const std::string& relative) const { return scratch.work / relative; }
-  void clear() {
-    fs::remove_all(scratch.work);
-    fs::create_directories(scratch.work);
-    writeFile(scratch.log, "");
-  }
   Scratch scratch;
 };
 
-const std::string smallStart = "Initialisiere ein kleines Webprojekt...\n";
 const std::string expressCommands =
     "standin: npm init -y\n"
-    "standin: npm install --prefix backend express dotenv\n"
-    "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/dotenv\n";
-const std::string smallSuccess = "Kleines Webprojekt erfolgreich initialisiert.\n";
+    "standin: " + expressInstall + "\n"
+    "standin: " + expressDevTools + "\n";
 const std::string helpPointer = "Mehr dazu: geruest --help\n";
 
 std::string smallNext(const std::string& backendDir, int port) {
@@ -70,7 +63,7 @@ TEST_F(CommandLine, EachOptionAnswersItsQuestionAndTheRestIsAsked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    clear();
+    emptyWork(scratch);
     RunResult result = run(c.args, c.input);
     EXPECT_EQ(result.out, c.shown + smallStart + expressCommands + smallSuccess + smallNext("backend", 8800));
     EXPECT_EQ(result.err, "");
@@ -229,7 +222,7 @@ TEST_F(CommandLine, PortInUseFromAnOptionOrFromYesIsKeptWithAWarning) {
   EXPECT_NE(readFile(at("Dockerfile")).find("EXPOSE " + port), std::string::npos);
 
   // --yes probes the default too; the medium kind's defaults are distinct.
-  clear();
+  emptyWork(scratch);
   RunResult defaults = run({"-y", "-k", "b", "--name", "shop", "-s", "express", "--nginx-port", port});
   EXPECT_TRUE(defaults.out.find("Port " + port + " ist bereits belegt.\n") != std::string::npos) << defaults.out;
   EXPECT_EQ(defaults.out.find("Möchtest du"), std::string::npos);
@@ -255,9 +248,8 @@ TEST_F(CommandLine, DirectoryIsMadeOnlyAfterTheDialogueAndEverythingHappensInIt)
   EXPECT_EQ(result.out, smallStart + expressCommands + smallSuccess + smallNext("'projects/my shop/backend'", 8800));
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(recordedCommands(scratch),
-            (Lines{"npm init -y (in projects/my shop/backend)",
-                   "npm install --prefix backend express dotenv (in projects/my shop)",
-                   "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/dotenv (in projects/my shop)"}));
+            (Lines{"npm init -y (in projects/my shop/backend)", expressInstall + " (in projects/my shop)",
+                   expressDevTools + " (in projects/my shop)"}));
   std::map<std::string, std::string> found = snapshot(scratch.work);
   EXPECT_EQ(found.count("projects/my shop/Dockerfile"), 1u);
   EXPECT_EQ(found.count("projects/my shop/.vscode/tasks.json"), 1u);
@@ -265,7 +257,7 @@ TEST_F(CommandLine, DirectoryIsMadeOnlyAfterTheDialogueAndEverythingHappensInIt)
   EXPECT_EQ(found.count(".gitignore"), 0u);
 
   // "--" ends the options: a directory may start with a hyphen.
-  clear();
+  emptyWork(scratch);
   RunResult dashed = run({"-k", "c", "--name", "app", "--", "-app"});
   EXPECT_EQ(dashed.exitStatus, 0);
   EXPECT_TRUE(dashed.out.ends_with("  Metro starten: cd ./-app/MyReactNativeApp && npx react-native start\n"))
@@ -327,7 +319,7 @@ TEST_F(CommandLine, DirectoryThatFailsAfterTheDialogueLeavesNoDirectoryOfItsOwn)
   options.inputStaysOpen = true;
   Started started = startGeruest(scratch, "c\n", options);
   // The directory's name is the name question's default.
-  const std::string prompt = namePrompt.substr(0, namePrompt.size() - 2) + " [late]: ";
+  const std::string prompt = namePromptWith("late");
   waitForText(started.outFile, menu + prompt);
   writeFile(at("p/late"), "in the way\n");
   if (::write(started.inputFd, "shop\n", 5) != 5) ADD_FAILURE() << "cannot answer";
@@ -422,7 +414,7 @@ TEST_F(CommandLine, DryRunChangesNothingAndListsTheCommandsTheRealRunMakes) {
     std::string shown;
     for (const std::string& arg : c.args) shown += arg + " ";
     SCOPED_TRACE(shown);
-    clear();
+    emptyWork(scratch);
     Lines dryArgs = c.args;
     dryArgs.push_back("--dry-run");
     RunResult dry = run(dryArgs);
@@ -461,14 +453,12 @@ TEST_F(CommandLine, DryRunTellsNewFromReplacedFromKept) {
   // the medium kind's container files, each in a directory of its own
   RunResult medium = run({"-n", "-k", "b", "--name", "shop", "-s", "fastify", "-y", "--overwrite"});
   EXPECT_EQ(medium.exitStatus, 0);
-  std::size_t at = 0;
-  for (const std::string line : {"  Datei bearbeitet: backend/package.json (scripts dev, build, start, test)\n",
-                                 "  Datei ersetzt: Dockerfile\n", "  Verzeichnis neu: nginx\n", "  Datei neu: nginx/default.conf\n",
-                                 "  Verzeichnis neu: docker\n", "  Datei neu: docker/start.sh\n"}) {
-    at = medium.out.find(line, at);
-    EXPECT_NE(at, std::string::npos) << line << medium.out;
-    if (at == std::string::npos) break;
-  }
+  EXPECT_EQ(test_support::firstOutOfOrder(
+                medium.out, {"  Datei bearbeitet: backend/package.json (scripts dev, build, start, test)\n",
+                             "  Datei ersetzt: Dockerfile\n", "  Verzeichnis neu: nginx\n", "  Datei neu: nginx/default.conf\n",
+                             "  Verzeichnis neu: docker\n", "  Datei neu: docker/start.sh\n"}),
+            "")
+      << medium.out;
   EXPECT_EQ(snapshot(scratch.work), before);
 }
 

@@ -36,7 +36,7 @@ TEST(DeepDirectory, TheWholeProjectIsWrittenAndNoStepIsSkippedSilently) {
   options.wrapper = {"/bin/sh", "-c", descend + "exec \"$0\""};
   RunResult result = runGeruest(scratch, "a\nshop\nexpress\n\n", options);
   EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
-  EXPECT_NE(result.out.find("Kleines Webprojekt erfolgreich initialisiert.\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(smallSuccess), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("Error"), std::string::npos) << result.out;
 
   EXPECT_EQ(missingBelow(scratch, descend,

@@ -18,8 +18,6 @@ class Dialogue : public ::testing::Test {
   Scratch scratch;
 };
 
-const std::string reactNativeLine =
-    "npx @react-native-community/cli@latest init MyReactNativeApp --template @react-native-community/template@latest";
 const std::string reactNativeStart = "Initialisiere ein neues React Native Projekt...\n";
 const std::string inputEnded = "\nDie Eingabe ist zu Ende. Es wurde nichts erstellt.\n";
 const std::string reactNativeNext = "Nächste Schritte:\n  Metro starten: cd MyReactNativeApp && npx react-native start\n";

@@ -12,7 +12,6 @@
 using namespace e2e;
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-using Lines = std::vector<std::string>;
 
 namespace {
 

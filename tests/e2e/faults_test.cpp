@@ -53,22 +53,11 @@ class Faults : public ::testing::Test {
 };
 
 const std::string smallExpress = "a\nshop\nexpress\n\n";
-// A function: the harness's texts are not yet built while this file's globals are.
 std::string smallDialogue() { return menu + namePrompt + serverPrompt + portPrompt("Backend", 8800); }
-const std::string smallStart = "Initialisiere ein kleines Webprojekt...\n";
 const std::string expressCommands =
     "standin: npm init -y\n"
-    "standin: npm install --prefix backend express dotenv\n"
-    "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/dotenv\n";
-
-// The safe writer's temporary files below the directory.
-std::vector<std::string> temporaryFiles(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-    if (entry.path().filename().string().ends_with(".tmp")) names.push_back(entry.path().string());
-  }
-  return names;
-}
+    "standin: " + expressInstall + "\n"
+    "standin: " + expressDevTools + "\n";
 
 // No write bits: the owner (if it is the user) cannot write, nor can anyone else but root.
 void takeWriteAway(const fs::path& path) {
@@ -232,9 +221,9 @@ TEST_F(Faults, ChildEndedBySignalIsReportedAndTheRunGoesOn) {
     RunResult result = run(smallExpress);
     EXPECT_EQ(result.out, smallDialogue() + smallStart +
                               "standin: npm init -y\n"
-                              "standin: npm install --prefix backend express dotenv\n"
+                              "standin: " + expressInstall + "\n"
                               "Fehler beim Ausführen des Befehls npm: " + c.text + "\n"
-                              "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/dotenv\n"
+                              "standin: " + expressDevTools + "\n"
                               "Das Projekt wurde mit Fehlern erstellt: 1 Befehl ist fehlgeschlagen.\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitStatus, 1);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -28,38 +29,36 @@ namespace fs = std::filesystem;
 
 namespace e2e {
 
-const std::string menu =
-    "Hauptmenü:\n"
-    "a) Initialisiere ein kleines Webprojekt ohne nginx (Backend mit Webserver für statische Inhalte)\n"
-    "b) Initialisiere ein mittleres Projekt mit React Frontend als PWA und nginx als Proxy\n"
-    "c) Initialisiere ein neues React Native Projekt\n"
-    "Wähle eine Option (a/b/c): ";
-const std::string namePrompt =
-    "Gib den Namen des Projektes ein (nur Kleinbuchstaben, Zahlen und Bindestriche erlaubt): ";
-const std::string serverPrompt = "Wähle den Server für das Backend (express/fastify): ";
-const std::string continuePrompt = "Möchtest du fortfahren? (j/n): ";
-
 std::string portPrompt(const std::string& service, long defaultPort) {
   return "Gib den Port für " + service + " ein (Drücke Enter für den Standardwert " + std::to_string(defaultPort) + "): ";
 }
 
-// The machine's own node, found on the tests' PATH ("" when there is none).
-std::string machineNode() {
+std::string namePromptWith(const std::string& name) {
+  return "Gib den Namen des Projektes ein (nur Kleinbuchstaben, Zahlen und Bindestriche erlaubt) [" + name + "]: ";
+}
+
+std::string interruptedLine(const std::string& signal) {
+  return "Der Lauf wurde durch " + signal + " unterbrochen. Weitere Schritte werden nicht ausgeführt.\n";
+}
+
+std::string directoryAtFileLine(const std::string& path) {
+  return "Fehler: " + path + " ist ein Verzeichnis; an seiner Stelle schreibt geruest eine Projektdatei. Es wird "
+         "nichts ausgeführt.";
+}
+
+std::string realProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
-  std::string entries = path ? path : "";
-  for (std::size_t start = 0; start <= entries.size();) {
-    std::size_t end = entries.find(':', start);
-    if (end == std::string::npos) end = entries.size();
-    std::string dir = entries.substr(start, end - start);
-    start = end + 1;
+  std::istringstream entries(path ? path : "");
+  for (std::string dir; std::getline(entries, dir, ':');) {
     if (dir.empty() || dir.front() != '/') continue;
-    if (::access((dir + "/node").c_str(), X_OK) == 0) return dir + "/node";
+    std::string candidate = dir + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
 }
 
 std::string nodeStandin() {
-  const std::string real = machineNode();
+  const std::string real = realProgram("node");
   return "#!/bin/sh\n"
          "# Stand-in for node: prints NODE_STANDIN_VERSION (default: one that every\n"
          "# kind takes) and ends with NODE_STANDIN_STATUS (default 0); each run is\n"
@@ -98,6 +97,12 @@ Scratch makeScratch() {
   writeExecutable(scratch.bin / "node", nodeStandin());
   writeFile(scratch.log, "");
   return scratch;
+}
+
+void emptyWork(const Scratch& scratch) {
+  fs::remove_all(scratch.work);
+  fs::create_directories(scratch.work);
+  writeFile(scratch.log, "");
 }
 
 void removeScratch(const Scratch& scratch) {
@@ -265,6 +270,14 @@ Started startGeruest(const Scratch& scratch, const std::string& input, const Run
   return started;
 }
 
+RunResult fromWaitStatus(int status) {
+  RunResult result;
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.coreDumped = WIFSIGNALED(status) && WCOREDUMP(status);
+  return result;
+}
+
 RunResult finishGeruest(Started& started) {
   int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, started.pid, 0));
   pollfd ended{pidfd, POLLIN, 0};
@@ -280,10 +293,7 @@ RunResult finishGeruest(Started& started) {
   started.inputFd = -1;
   if (started.heldOutputFd >= 0) ::close(started.heldOutputFd);
   started.heldOutputFd = -1;
-  RunResult result;
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  result.coreDumped = WIFSIGNALED(status) && WCOREDUMP(status);
+  RunResult result = fromWaitStatus(status);
   result.out = readFile(started.outFile);
   result.err = readFile(started.errFile);
   return result;
@@ -308,14 +318,26 @@ std::string waitForText(const fs::path& file, const std::string& text) {
   return content;
 }
 
+namespace {
+
+// The process's state as /proc shows it ('S', 'T', 'Z', ...); '\0' when
+// there is no such process.
+char stateOf(pid_t pid) {
+  // The state follows the parenthesised command name: "pid (name) S ...".
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string content((std::istreambuf_iterator<char>(stat)), {});
+  std::size_t close = content.rfind(')');
+  if (close == std::string::npos || content.size() <= close + 2) return '\0';
+  return content[close + 2];
+}
+
+}  // namespace
+
 bool processEnds(pid_t pid, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
-    // The state follows the parenthesised command name: "pid (name) S ...".
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string content((std::istreambuf_iterator<char>(stat)), {});
-    std::size_t close = content.rfind(')');
-    if (!stat || close == std::string::npos || content.compare(close, 3, ") Z") == 0) return true;
+    const char state = stateOf(pid);
+    if (state == '\0' || state == 'Z') return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -324,23 +346,7 @@ bool processEnds(pid_t pid, double seconds) {
 bool processReaches(pid_t pid, char state, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string content((std::istreambuf_iterator<char>(stat)), {});
-    std::size_t close = content.rfind(')');
-    if (close != std::string::npos && content.size() > close + 2 && content[close + 2] == state) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-bool waitsInSystemCall(pid_t pid, long call, double seconds) {
-  const std::string waiting = std::to_string(call) + " ";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
-    std::string current;
-    std::getline(syscall, current);
-    if (current.starts_with(waiting)) return true;
+    if (stateOf(pid) == state) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -366,9 +372,7 @@ Unprivileged unprivilegedUser() {
   // setpriv needs the right to change users, which a container may not grant.
   std::vector<std::string> probe = user.wrapper;
   probe.push_back("/bin/true");
-  std::vector<char*> argv;
-  for (std::string& arg : probe) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = pointersTo(probe);
   pid_t pid = -1;
   int status = -1;
   if (::access(probe[0].c_str(), X_OK) != 0 || posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
@@ -407,11 +411,46 @@ std::string pathWithout(const Scratch& scratch, const std::vector<std::string>& 
   return scratch.bin.string() + ":" + tools.string();
 }
 
-std::vector<std::string> recordedCommands(const Scratch& scratch) {
-  std::vector<std::string> lines;
-  std::istringstream in(readFile(scratch.log));
+std::vector<std::string> recordedCommands(const Scratch& scratch) { return linesOf(readFile(scratch.log)); }
+
+Lines linesOf(const std::string& text) {
+  Lines lines;
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+Lines temporaryFiles(const fs::path& directory) {
+  Lines names;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    if (entry.path().filename().string().ends_with(".tmp")) names.push_back(fs::relative(entry.path(), directory));
+  }
+  return names;
+}
+
+Sleeper sleeperIn(const std::string& marker) {
+  Sleeper sleeper;
+  std::istringstream in(marker.substr(marker.find("started ")));
+  std::string word;
+  in >> word >> sleeper.standin >> sleeper.parent >> sleeper.grandchild;
+  return sleeper;
+}
+
+std::size_t timesGot(const std::string& marker, const std::string& name) {
+  std::size_t count = 0;
+  for (const std::string& line : linesOf(marker)) count += line == "got " + name;
+  return count;
+}
+
+std::string gitOutput(const fs::path& directory, const std::string& arguments) {
+  const std::string command = "git -C '" + directory.string() + "' " + arguments + " 2>/dev/null";
+  std::string text;
+  if (std::FILE* out = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, got);
+    ::pclose(out);
+  }
+  return text;
 }
 
 HeldPort::HeldPort() {

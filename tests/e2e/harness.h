@@ -3,6 +3,7 @@
 // Runs the built geruest in a scratch directory, with stand-in npm, npx and
 // rm first on PATH, and collects what it did.
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace e2e {
+
+using Lines = std::vector<std::string>;
 
 struct Scratch {
   std::filesystem::path root;  // removed at the end
@@ -21,6 +24,8 @@ struct Scratch {
 
 Scratch makeScratch();
 void removeScratch(const Scratch& scratch);
+// Empties the working directory and the stand-ins' log, for the next case of a table.
+void emptyWork(const Scratch& scratch);
 
 struct RunResult {
   int exitStatus = -1;  // -1 when ended by a signal
@@ -74,6 +79,9 @@ void initFreshStart(posix_spawnattr_t& attributes, short flags);
 // Waits for the end, at most 60 s: then the test fails and the group is killed.
 RunResult finishGeruest(Started& started);
 
+// How a process ended, from its wait status (`out` and `err` left empty).
+RunResult fromWaitStatus(int status);
+
 RunResult runGeruest(const Scratch& scratch, const std::string& input, const RunOptions& options = {});
 
 // Waits until the file holds the text, at most 30 s; returns the content (the
@@ -88,9 +96,7 @@ bool processEnds(pid_t pid, double seconds);
 // stopped), waiting for that at most `seconds`.
 bool processReaches(pid_t pid, char state, double seconds);
 
-// Whether the process comes to wait in the system call (SYS_ppoll, ...),
-// waiting for that at most `seconds`.
-bool waitsInSystemCall(pid_t pid, long call, double seconds);
+// (Whether it comes to wait in a system call: test_support::waitsInSystemCall.)
 
 // A PATH on which the named programs cannot be found, and everything else
 // the default one holds can: the stand-ins, then links to what /usr/bin and
@@ -99,6 +105,32 @@ std::string pathWithout(const Scratch& scratch, const std::vector<std::string>& 
 
 // The stand-ins' command lines, in the order they ran.
 std::vector<std::string> recordedCommands(const Scratch& scratch);
+
+// The text's lines, without their line ends.
+Lines linesOf(const std::string& text);
+
+// The safe writer's temporary files below the directory, relative to it.
+Lines temporaryFiles(const std::filesystem::path& directory);
+
+// The real program on the tests' own PATH; empty when there is none.
+std::string realProgram(const std::string& name);
+
+// The sleeping stand-in's "started <own pid> <parent pid> <grandchild pid>"
+// in its marker.
+struct Sleeper {
+  pid_t standin = -1;
+  pid_t parent = -1;
+  pid_t grandchild = -1;
+};
+Sleeper sleeperIn(const std::string& marker);
+
+// How often the stand-in's marker says it got the signal ("SIGINT", ...).
+std::size_t timesGot(const std::string& marker, const std::string& name);
+
+// A git identity for HOME's .gitconfig (HOME is the scratch root), and what
+// the real git prints on standard output for `git -C directory arguments`.
+inline const std::string gitIdentity = "[user]\n\tname = Test User\n\temail = test@example.com\n";
+std::string gitOutput(const std::filesystem::path& directory, const std::string& arguments);
 
 // A user to whom file permissions apply: root may write anywhere, so the
 // permission faults run as "nobody" (through setpriv) when the tests run as
@@ -133,12 +165,36 @@ void writeFile(const std::filesystem::path& path, const std::string& content);
 // A script or program, executable by everyone.
 void writeExecutable(const std::filesystem::path& path, const std::string& content);
 
-// The dialogue's texts, to compose an expected standard output.
-extern const std::string menu;          // heading, three lines and the option prompt
-extern const std::string namePrompt;
-extern const std::string serverPrompt;
-extern const std::string continuePrompt;
+// The tool's texts, to compose an expected standard output. Defined here
+// (inline), so that they are made before a test file's own globals that are
+// composed of them.
+inline const std::string menu =  // heading, three lines and the option prompt
+    "Hauptmenü:\n"
+    "a) Initialisiere ein kleines Webprojekt ohne nginx (Backend mit Webserver für statische Inhalte)\n"
+    "b) Initialisiere ein mittleres Projekt mit React Frontend als PWA und nginx als Proxy\n"
+    "c) Initialisiere ein neues React Native Projekt\n"
+    "Wähle eine Option (a/b/c): ";
+inline const std::string namePrompt =
+    "Gib den Namen des Projektes ein (nur Kleinbuchstaben, Zahlen und Bindestriche erlaubt): ";
+inline const std::string serverPrompt = "Wähle den Server für das Backend (express/fastify): ";
+inline const std::string continuePrompt = "Möchtest du fortfahren? (j/n): ";
 std::string portPrompt(const std::string& service, long defaultPort);
+// The name question with the name the directory suggests as its default.
+std::string namePromptWith(const std::string& name);
+inline const std::string smallStart = "Initialisiere ein kleines Webprojekt...\n";
+inline const std::string smallSuccess = "Kleines Webprojekt erfolgreich initialisiert.\n";
+// The last line of a run that a stop signal ended once its steps had begun.
+std::string interruptedLine(const std::string& signal);
+// The line (without its end) for a directory where the run would write a project file.
+std::string directoryAtFileLine(const std::string& path);
+
+// The command lines the stand-ins see: the express backend's packages and
+// its development tools, and the React Native kind's one command.
+inline const std::string expressInstall = "npm install --prefix backend express dotenv";
+inline const std::string expressDevTools =
+    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/dotenv";
+inline const std::string reactNativeLine =
+    "npx @react-native-community/cli@latest init MyReactNativeApp --template @react-native-community/template@latest";
 
 // Holds a listening TCP socket on a free port for as long as it lives.
 struct HeldPort {

@@ -11,7 +11,6 @@
 
 using namespace e2e;
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
 
 namespace {
 
@@ -25,11 +24,6 @@ std::string linkLine(const std::string& directory) {
   return "Fehler: " + directory +
          " ist ein symbolischer Link. In ein Verzeichnis, das über einen Link erreicht wird, schreibt geruest nicht; "
          "es wird nichts weiter ausgeführt.";
-}
-
-std::string directoryAtFileLine(const std::string& path) {
-  return "Fehler: " + path + " ist ein Verzeichnis; an seiner Stelle schreibt geruest eine Projektdatei. Es wird "
-         "nichts ausgeführt.";
 }
 
 struct Layout {

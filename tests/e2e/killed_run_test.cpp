@@ -15,15 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The writer's temporary files below the directory.
-std::vector<std::string> strays(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-    if (entry.path().filename().string().ends_with(".tmp")) names.push_back(fs::relative(entry.path(), directory));
-  }
-  return names;
-}
-
 TEST(KilledRun, NoMomentOfTheWriterLeavesAFileThatTheNextRunKeeps) {
   Scratch probe = makeScratch();
   RunOptions check;
@@ -100,7 +91,7 @@ TEST(KilledRun, NoMomentOfTheWriterLeavesAFileThatTheNextRunKeeps) {
     EXPECT_EQ(result.signal, SIGKILL) << result.out << result.err;
     // The old file or the new one, whole.
     EXPECT_EQ(readFile(scratch.work / "Dockerfile"), m.dockerfileReplaced ? generated : "FROM mine\n");
-    const std::vector<std::string> left = strays(scratch.work);
+    const std::vector<std::string> left = temporaryFiles(scratch.work);
     if (!m.leftBehind.empty()) {
       ASSERT_EQ(left.size(), 1u);
       EXPECT_TRUE(left[0].starts_with(m.leftBehind)) << left[0];
@@ -111,7 +102,7 @@ TEST(KilledRun, NoMomentOfTheWriterLeavesAFileThatTheNextRunKeeps) {
 
     RunResult next = runGeruest(scratch, "a\nshop\nexpress\n\n");
     EXPECT_EQ(next.exitStatus, 0) << next.out << next.err;
-    EXPECT_EQ(strays(scratch.work), std::vector<std::string>{});
+    EXPECT_EQ(temporaryFiles(scratch.work), std::vector<std::string>{});
     EXPECT_EQ(readFile(scratch.work / "Dockerfile"), generated);
     removeScratch(scratch);
   }

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <csignal>
-#include <cstdio>
 #include <locale.h>
 #include <regex>
 #include <sstream>
@@ -18,7 +16,6 @@
 
 using namespace e2e;
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
 
 namespace {
 
@@ -348,20 +345,13 @@ TEST_F(Language, AbortsLostOutputAndStopSignalsAreReportedInEnglish) {
 }
 
 TEST_F(Language, TheFirstCommitIsMadeAndNamedInTheUsersLanguage) {
-  writeFile(scratch.root / ".gitconfig", "[user]\n\tname = Test User\n\temail = test@example.com\n");
+  writeFile(scratch.root / ".gitconfig", gitIdentity);
   RunResult result = runGeruest(scratch, "", inEnglish({"-y", "-k", "a", "--name", "shop", "-s", "express", "--git",
                                                         "--backend-port", "8800"}));
   EXPECT_EQ(result.exitStatus, 0) << result.out;
   EXPECT_NE(result.out.find("\nGit repository made, first commit: “Project skeleton by geruest”.\n"), std::string::npos)
       << result.out;
-  std::string subject;
-  const std::string command = "git -C '" + scratch.work.string() + "' log --format=%s 2>/dev/null";
-  if (std::FILE* out = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, out)) subject += buffer;
-    ::pclose(out);
-  }
-  EXPECT_EQ(subject, "Project skeleton by geruest\n");
+  EXPECT_EQ(gitOutput(scratch.work, "log --format=%s"), "Project skeleton by geruest\n");
 }
 
 TEST_F(Language, TheLanguageComesFromTheEnvironmentAsGettextReadsIt) {

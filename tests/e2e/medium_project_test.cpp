@@ -30,9 +30,7 @@ const std::vector<std::string> frontendCommands = {
     "npm install --prefix frontend react@18 react-dom@18",
 };
 const std::string backendInit = "npm init -y";
-const std::string devTools = "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/dotenv";
 const std::string fastifyDevTools = "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/dotenv";
-const std::string expressInstall = "npm install --prefix backend express dotenv";
 const std::string fastifyInstall = "npm install --prefix backend fastify dotenv";
 
 // What the stand-in's app generator writes, after the three rewrites with
@@ -117,7 +115,7 @@ class MediumProject : public ::testing::Test {
 TEST_F(MediumProject, ExpressRunsItsCommandsInOrderAndWritesTheWholeProject) {
   RunResult result = run(dialogueAnswers("express"));
   std::vector<std::string> commands = frontendCommands;
-  commands.insert(commands.end(), {backendInit, expressInstall, devTools});
+  commands.insert(commands.end(), {backendInit, expressInstall, expressDevTools});
   EXPECT_EQ(result.out, dialogueOutput() + start + standinLines(commands) + success);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitStatus, 0);
@@ -208,7 +206,7 @@ TEST_F(MediumProject, ViteRunsItsOwnCommandsAndWritesItsConfigurationInsteadOfTh
       "npm install --prefix frontend --save-dev vite-plugin-pwa @vite-pwa/assets-generator",
       backendInit,
       expressInstall,
-      devTools,
+      expressDevTools,
   };
   std::string viteSuccess = success;
   viteSuccess.replace(viteSuccess.find("cd frontend && npm start"), 24, "cd frontend && npm run dev");
@@ -464,9 +462,7 @@ TEST_F(MediumProject, AFailedGeneratorEndsTheFrontendStepsRemovesWhatItLeftAndTh
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(scratch.work);
-    fs::create_directories(scratch.work);
-    writeFile(scratch.log, "");
+    emptyWork(scratch);
     RunOptions options;
     options.env = c.env;
     options.args = {"-y", "-k", "b", "--name", "shop", "-s", "express", "--frontend", c.frontend};
@@ -474,12 +470,12 @@ TEST_F(MediumProject, AFailedGeneratorEndsTheFrontendStepsRemovesWhatItLeftAndTh
     const std::string generator = c.frontend == "vite" ? viteGenerator : frontendCommands[0];
     EXPECT_EQ(withoutDefaultPortWarnings(result.out),
               start + "standin: " + generator + "\n" + c.lines +
-                  standinLines({backendInit, expressInstall, devTools}) + c.summary);
+                  standinLines({backendInit, expressInstall, expressDevTools}) + c.summary);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitStatus, 1);
     std::vector<std::string> recorded = {generator};
     if (c.npxFailed) recorded.push_back("npm config get yes");
-    recorded.insert(recorded.end(), {backendInit + " (in backend)", expressInstall, devTools});
+    recorded.insert(recorded.end(), {backendInit + " (in backend)", expressInstall, expressDevTools});
     EXPECT_EQ(recordedCommands(scratch), recorded);
     EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.work / "frontend")));
     for (const std::string& file : backendAndWorkspace) EXPECT_TRUE(fs::is_regular_file(scratch.work / file)) << file;
@@ -602,9 +598,7 @@ TEST_F(MediumProject, NpmsSettingIsAskedOnlyAfterNpxFailedAndExplainedOnlyWhenIt
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env.front());
-    fs::remove_all(scratch.work);
-    fs::create_directories(scratch.work);
-    writeFile(scratch.log, "");
+    emptyWork(scratch);
     RunOptions options;
     options.env = c.env;
     RunResult result = run(dialogueAnswers("express"), options);
@@ -660,7 +654,7 @@ TEST_F(MediumProject, AFailedCommandIsReportedTheRestRunsAndTheEndSaysSo) {
                             "standin: " + backendInit + "\n"),
             std::string::npos)
       << result.out;
-  EXPECT_TRUE(result.out.ends_with("standin: " + devTools + "\n" +
+  EXPECT_TRUE(result.out.ends_with("standin: " + expressDevTools + "\n" +
                                    "Das Projekt wurde mit Fehlern erstellt: 1 Befehl ist fehlgeschlagen.\n"))
       << result.out;
   EXPECT_EQ(recordedCommands(scratch).size(), 6u);

@@ -8,7 +8,6 @@
 
 using namespace e2e;
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
 
 namespace {
 
@@ -23,11 +22,6 @@ class NameFromDirectory : public ::testing::Test {
     result.out = withoutDefaultPortWarnings(result.out);
     return result;
   }
-  void clear() {
-    fs::remove_all(scratch.work);
-    fs::create_directories(scratch.work);
-    writeFile(scratch.log, "");
-  }
   // The name the project was made with, as its compose file has it.
   std::string projectName(const fs::path& project) const {
     const std::string compose = readFile(scratch.work / project / "docker-compose.yml");
@@ -40,11 +34,6 @@ class NameFromDirectory : public ::testing::Test {
   Scratch scratch;
 };
 
-std::string namePromptWith(const std::string& name) {
-  return "Gib den Namen des Projektes ein (nur Kleinbuchstaben, Zahlen und Bindestriche erlaubt) [" + name + "]: ";
-}
-
-const std::string smallStart = "Initialisiere ein kleines Webprojekt...\n";
 const std::string invalidName = "Ungültiger Projektname. Bitte gib einen gültigen Namen ein.\n";
 
 TEST_F(NameFromDirectory, AValidDirectoryNameIsTheDefaultThatEnterTakes) {
@@ -65,7 +54,7 @@ TEST_F(NameFromDirectory, AValidDirectoryNameIsTheDefaultThatEnterTakes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.directory + " / " + c.answer);
-    clear();
+    emptyWork(scratch);
     RunResult result = run({"-k", "a", "-s", "express", "--", c.directory}, c.answer + "\n\n");
     EXPECT_EQ(result.exitStatus, 0) << result.out;
     EXPECT_TRUE(result.out.starts_with(namePromptWith(c.shownDefault) + portPrompt("Backend", 8800) + smallStart))
@@ -99,7 +88,7 @@ TEST_F(NameFromDirectory, AnInvalidDirectoryNameGivesNoDefaultButALineWithTheNea
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.directory);
-    clear();
+    emptyWork(scratch);
     // Enter is no answer here; the question's own rejection line stays.
     RunResult result = run({"-k", "a", "-s", "express", c.directory}, "\nshop\n\n");
     EXPECT_EQ(result.exitStatus, 0) << result.out;
@@ -143,7 +132,7 @@ TEST_F(NameFromDirectory, WithNameOrWithoutDirectoryNothingChanges) {
   EXPECT_TRUE(named.out.starts_with(portPrompt("Backend", 8800) + smallStart)) << named.out;
   EXPECT_EQ(named.out.find("Verzeichnisname"), std::string::npos);
 
-  clear();
+  emptyWork(scratch);
   RunResult here = run({"-k", "a", "-s", "express"}, "\nshop\n\n");
   EXPECT_TRUE(here.out.starts_with(namePrompt + invalidName + namePrompt)) << here.out;
 }

@@ -4,14 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "harness.h"
 #include "terminal.h"
 
 using namespace e2e;
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
 
 namespace {
 
@@ -28,22 +25,16 @@ class NodeCheck : public ::testing::Test {
   fs::path nodeLog() const { return scratch.root / "node.log"; }
   Lines nodeRuns() const {
     if (!fs::exists(nodeLog())) return {};
-    Lines lines;
-    std::istringstream in(readFile(nodeLog()));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    return linesOf(readFile(nodeLog()));
   }
   void clear() {
-    fs::remove_all(scratch.work);
-    fs::create_directories(scratch.work);
-    writeFile(scratch.log, "");
+    emptyWork(scratch);
     fs::remove(nodeLog());
   }
   Scratch scratch;
 };
 
 const Lines smallExpress = {"-k", "a", "--name", "shop", "-s", "express"};
-const std::string smallStart = "Initialisiere ein kleines Webprojekt...\n";
 const std::string question = "Möchtest du trotzdem fortfahren? (j/n, Enter für n): ";
 const std::string tooOld =
     "Warnung: Dieses Projekt braucht Node.js ^20.0.0 || >=22.0.0; gefunden wurde Node.js 18.20.4.\n";

@@ -25,7 +25,7 @@ TEST(PrivilegedPort, IsReportedAsNotAllowedAndCanStillBeTakenAfterConfirmation) 
   RunResult result = runGeruest(scratch, "a\nshop\nexpress\n80\nj\n", options);
   EXPECT_TRUE(result.out.starts_with(menu + namePrompt + serverPrompt + portPrompt("Backend", 8800) +
                                      "Port 80 darf dieser Benutzer nicht öffnen.\n" + continuePrompt +
-                                     "Initialisiere ein kleines Webprojekt...\n"))
+                                     smallStart))
       << result.out;
   EXPECT_EQ(result.exitStatus, 0) << result.out;
   EXPECT_NE(readFile(scratch.work / "Dockerfile").find("EXPOSE 80\n"), std::string::npos);

@@ -6,14 +6,12 @@
 
 #include <algorithm>
 #include <regex>
-#include <sstream>
 
 #include "harness.h"
 #include "terminal.h"
 
 using namespace e2e;
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
 
 namespace {
 
@@ -22,23 +20,11 @@ class Progress : public ::testing::Test {
   void SetUp() override {
     scratch = makeScratch();
     // --git needs an identity; HOME is the scratch root
-    writeFile(scratch.root / ".gitconfig", "[user]\n\tname = Test User\n\temail = test@example.com\n");
+    writeFile(scratch.root / ".gitconfig", gitIdentity);
   }
   void TearDown() override { removeScratch(scratch); }
-  void clear() {
-    fs::remove_all(scratch.work);
-    fs::create_directories(scratch.work);
-    writeFile(scratch.log, "");
-  }
   Scratch scratch;
 };
-
-Lines linesOf(const std::string& text) {
-  Lines lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 const std::regex stepPattern(R"(^\[\d+/\d+\] .*)");
 const std::regex timePattern(R"( Dauer: (\d+,\d s|\d+ min \d+ s)$)");
@@ -68,9 +54,6 @@ RunOptions withArgs(Lines args, Lines env = {}) {
   return options;
 }
 
-const std::string expressInstall = "npm install --prefix backend express dotenv";
-const std::string devTools = "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/dotenv";
-
 TEST_F(Progress, EachCommandHasItsStepLineAtATerminalAndThePipeStaysAsItWas) {
   struct Case {
     std::string what;
@@ -82,7 +65,7 @@ TEST_F(Progress, EachCommandHasItsStepLineAtATerminalAndThePipeStaysAsItWas) {
   const Case cases[] = {
       {"a, express",
        {"-y", "-k", "a", "--name", "shop", "-s", "express"},
-       {"[1/3] Backend: npm init -y", "[2/3] Backend: " + expressInstall, "[3/3] Backend: " + devTools},
+       {"[1/3] Backend: npm init -y", "[2/3] Backend: " + expressInstall, "[3/3] Backend: " + expressDevTools},
        "Kleines Webprojekt erfolgreich initialisiert."},
       {"a, fastify",
        {"-y", "-k", "a", "--name", "shop", "-s", "fastify"},
@@ -93,37 +76,36 @@ TEST_F(Progress, EachCommandHasItsStepLineAtATerminalAndThePipeStaysAsItWas) {
        "Kleines Webprojekt erfolgreich initialisiert."},
       {"a, express, --git",
        {"-y", "-k", "a", "--name", "shop", "-s", "express", "--git"},
-       {"[1/6] Backend: npm init -y", "[2/6] Backend: " + expressInstall, "[3/6] Backend: " + devTools,
+       {"[1/6] Backend: npm init -y", "[2/6] Backend: " + expressInstall, "[3/6] Backend: " + expressDevTools,
         "[4/6] Git: git init -q", "[5/6] Git: git add -A", "[6/6] Git: git commit -q -m 'Projektgerüst von geruest'"},
        "Kleines Webprojekt erfolgreich initialisiert."},
       {"b, create-react-app",
        {"-y", "-k", "b", "--name", "shop", "-s", "express"},
        {"[1/6] Frontend: npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript",
         "[2/6] Frontend: rm -rf ./frontend/.git", "[3/6] Frontend: npm install --prefix frontend react@18 react-dom@18",
-        "[4/6] Backend: npm init -y", "[5/6] Backend: " + expressInstall, "[6/6] Backend: " + devTools},
+        "[4/6] Backend: npm init -y", "[5/6] Backend: " + expressInstall, "[6/6] Backend: " + expressDevTools},
        "Mittleres Projekt erfolgreich initialisiert."},
       {"b, create-react-app, the user's frontend/.git stays: its step keeps its number",
        {"-y", "-k", "b", "--name", "shop", "-s", "express"},
        {"[1/6] Frontend: npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript",
         "[3/6] Frontend: npm install --prefix frontend react@18 react-dom@18", "[4/6] Backend: npm init -y",
-        "[5/6] Backend: " + expressInstall, "[6/6] Backend: " + devTools},
+        "[5/6] Backend: " + expressInstall, "[6/6] Backend: " + expressDevTools},
        "Mittleres Projekt erfolgreich initialisiert.", true},
       {"b, vite",
        {"-y", "-k", "b", "--name", "shop", "-s", "express", "--frontend", "vite"},
        {"[1/6] Frontend: npx create-vite@latest frontend --template react-ts --no-interactive",
         "[2/6] Frontend: npm install --prefix frontend",
         "[3/6] Frontend: npm install --prefix frontend --save-dev vite-plugin-pwa @vite-pwa/assets-generator",
-        "[4/6] Backend: npm init -y", "[5/6] Backend: " + expressInstall, "[6/6] Backend: " + devTools},
+        "[4/6] Backend: npm init -y", "[5/6] Backend: " + expressInstall, "[6/6] Backend: " + expressDevTools},
        "Mittleres Projekt erfolgreich initialisiert."},
       {"c",
        {"-y", "-k", "c", "--name", "shop"},
-       {"[1/1] React Native: npx @react-native-community/cli@latest init MyReactNativeApp --template "
-        "@react-native-community/template@latest"},
+       {"[1/1] React Native: " + reactNativeLine},
        ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    clear();
+    emptyWork(scratch);
     if (c.userRepository) fs::create_directories(scratch.work / "frontend/.git");
     RunResult terminal = runOnTerminal(scratch, "", withArgs(c.args));
     terminal.out = withoutDefaultPortWarnings(terminal.out);
@@ -145,7 +127,7 @@ TEST_F(Progress, EachCommandHasItsStepLineAtATerminalAndThePipeStaysAsItWas) {
       EXPECT_TRUE(timed) << terminal.out;
     }
 
-    clear();
+    emptyWork(scratch);
     if (c.userRepository) fs::create_directories(scratch.work / "frontend/.git");
     RunResult piped = runGeruest(scratch, "", withArgs(c.args, {"TERM=xterm-256color"}));
     EXPECT_EQ(piped.exitStatus, 0) << piped.out;
@@ -168,7 +150,7 @@ TEST_F(Progress, ColourOnlyWhereTheTerminalShowsItAndNoColorIsUnset) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env.empty() ? "TERM unset" : c.env.back());
-    clear();
+    emptyWork(scratch);
     RunResult run =
         runOnTerminal(scratch, "", withArgs({"-y", "-k", "a", "--name", "shop", "-s", "express"}, c.env));
     EXPECT_EQ(run.exitStatus, 0) << run.out;

@@ -13,12 +13,10 @@
 
 using namespace e2e;
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
 
 namespace {
 
 const Lines smallArgs = {"-k", "a", "--name", "shop", "-s", "express", "--backend-port", "8800"};
-const std::string start = "Initialisiere ein kleines Webprojekt...\n";
 // The two files the user changed, in the order the run writes them.
 const std::string listed =
     "Diese Dateien gibt es schon, mit anderem Inhalt:\n"
@@ -47,8 +45,8 @@ class ReplaceConsent : public ::testing::Test {
     ASSERT_EQ(made.exitStatus, 0);
     // The commands and the end as the run goes on: what this one printed.
     made.out = withoutDefaultPortWarnings(made.out);
-    ASSERT_TRUE(made.out.starts_with(start)) << made.out;
-    theRun = made.out.substr(start.size());
+    ASSERT_TRUE(made.out.starts_with(smallStart)) << made.out;
+    theRun = made.out.substr(smallStart.size());
     generatedDockerfile = readFile(at("Dockerfile"));
     generatedCompose = readFile(at("docker-compose.yml"));
     writeFile(at("Dockerfile"), "FROM my-own-image\n");
@@ -123,11 +121,11 @@ TEST_F(ReplaceConsent, AtATerminalTheListIsShownAndOnlyJGoesOn) {
     RunResult result = run({}, c.typed, true);
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     if (c.exitStatus == 0) {
-      EXPECT_TRUE(result.out.starts_with(start + listed + question + c.after + "[1/3] ")) << result.out;
+      EXPECT_TRUE(result.out.starts_with(smallStart + listed + question + c.after + "[1/3] ")) << result.out;
       expectTheRunAtATerminal(result.out);
       expectReplacedAndTheRestUntouched();
     } else {
-      EXPECT_EQ(result.out, start + listed + question + c.after);
+      EXPECT_EQ(result.out, smallStart + listed + question + c.after);
       expectNothingChanged();
     }
   }
@@ -142,7 +140,7 @@ TEST_F(ReplaceConsent, AStopSignalAtTheQuestionEndsTheRunByItWithNothingChanged)
   RunResult result = finishInTerminal(terminal);
   EXPECT_EQ(result.signal, SIGINT);
   EXPECT_EQ(withoutDefaultPortWarnings(result.out),
-            start + listed + question + "\nDer Lauf wurde durch SIGINT unterbrochen. Es wurde nichts erstellt.\n");
+            smallStart + listed + question + "\nDer Lauf wurde durch SIGINT unterbrochen. Es wurde nichts erstellt.\n");
   expectNothingChanged();
 }
 
@@ -156,11 +154,11 @@ TEST_F(ReplaceConsent, WithoutAQuestionTheFilesAreNamedBeforeTheFirstCommandOrRe
   };
   // At a terminal the step lines follow the named files.
   const Case cases[] = {
-      {"--overwrite at a terminal", {"--overwrite"}, true, start + named + "[1/3] ", 0},
-      {"answers piped", {}, false, start + named + theRun, 0},
-      {"--yes --overwrite", {"--yes", "--overwrite"}, false, start + named + theRun, 0},
-      {"--yes at a terminal", {"--yes"}, true, start + listed + refused, 1},
-      {"--yes piped", {"--yes"}, false, start + listed + refused, 1},
+      {"--overwrite at a terminal", {"--overwrite"}, true, smallStart + named + "[1/3] ", 0},
+      {"answers piped", {}, false, smallStart + named + theRun, 0},
+      {"--yes --overwrite", {"--yes", "--overwrite"}, false, smallStart + named + theRun, 0},
+      {"--yes at a terminal", {"--yes"}, true, smallStart + listed + refused, 1},
+      {"--yes piped", {"--yes"}, false, smallStart + listed + refused, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -189,7 +187,7 @@ TEST_F(ReplaceConsent, FilesThatWouldNotChangeAreNeitherAskedAboutNorWritten) {
   writeFile(scratch.log, "");
 
   RunResult result = run({}, "", true);  // at a terminal, yet nothing to ask
-  EXPECT_TRUE(result.out.starts_with(start + "[1/3] ")) << result.out;
+  EXPECT_TRUE(result.out.starts_with(smallStart + "[1/3] ")) << result.out;
   expectTheRunAtATerminal(result.out);
   EXPECT_EQ(result.exitStatus, 0);
   for (const std::string& file : projectFiles) EXPECT_EQ(fs::last_write_time(at(file)), old) << file;

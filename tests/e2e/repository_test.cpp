@@ -6,19 +6,14 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <functional>
-#include <sstream>
 
 #include "harness.h"
 
 using namespace e2e;
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
 
 namespace {
-
-const std::string identity = "[user]\n\tname = Test User\n\temail = test@example.com\n";
 
 class Repository : public ::testing::Test {
  protected:
@@ -28,28 +23,11 @@ class Repository : public ::testing::Test {
     options.args = args;
     return runGeruest(scratch, "", options);
   }
-  void clear() {
-    fs::remove_all(scratch.work);
-    fs::create_directories(scratch.work);
-    writeFile(scratch.log, "");
-  }
   Scratch scratch;
 };
 
 // What git itself says about a directory (its standard output), as lines.
-Lines git(const fs::path& directory, const std::string& arguments) {
-  std::string command = "git -C '" + directory.string() + "' " + arguments + " 2>/dev/null";
-  Lines lines;
-  if (std::FILE* out = ::popen(command.c_str(), "r")) {
-    std::string text;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, got);
-    ::pclose(out);
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-  }
-  return lines;
-}
+Lines git(const fs::path& directory, const std::string& arguments) { return linesOf(gitOutput(directory, arguments)); }
 
 bool contains(const Lines& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -67,7 +45,6 @@ const std::string failingGit =
 
 const Lines smallExpress = {"-y", "-k", "a", "--name", "shop", "-s", "express", "--git"};
 const std::string made = "Git-Repository angelegt, erster Commit: „Projektgerüst von geruest“.\n";
-const std::string smallSuccess = "Kleines Webprojekt erfolgreich initialisiert.\n";
 
 TEST_F(Repository, AFreshProjectBecomesARepositoryWithOneCleanFirstCommit) {
   struct Case {
@@ -83,10 +60,10 @@ TEST_F(Repository, AFreshProjectBecomesARepositoryWithOneCleanFirstCommit) {
        {"frontend/package.json", "backend/src/index.ts", "docker-compose.yml"}, "", true},
       {"c", {"-y", "-k", "c", "--name", "shop", "--git"}, {"MyReactNativeApp/App.tsx"}, "MyReactNativeApp/App.tsx", false},
   };
-  writeFile(scratch.root / ".gitconfig", identity);
+  writeFile(scratch.root / ".gitconfig", gitIdentity);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    clear();
+    emptyWork(scratch);
     // What .gitignore keeps out of the commit, as an install would leave it.
     if (c.ignores) {
       fs::create_directories(scratch.work / "backend/node_modules/left-pad");
@@ -115,14 +92,13 @@ TEST_F(Repository, AFreshProjectBecomesARepositoryWithOneCleanFirstCommit) {
   }
   // The React Native tool was told to make no repository of its own.
   EXPECT_EQ(recordedCommands(scratch),
-            Lines{"npx @react-native-community/cli@latest init MyReactNativeApp --template "
-                  "@react-native-community/template@latest --skip-git-init"});
+            Lines{reactNativeLine + " --skip-git-init"});
 }
 
 TEST_F(Repository, TheOutputIsThatOfARunWithoutGitWithTheRepositoryLineBeforeTheSuccessLine) {
-  writeFile(scratch.root / ".gitconfig", identity);
+  writeFile(scratch.root / ".gitconfig", gitIdentity);
   RunResult without = run({"-y", "-k", "a", "--name", "shop", "-s", "express"});
-  clear();
+  emptyWork(scratch);
   RunResult with = run(smallExpress);
   const std::string plain = withoutDefaultPortWarnings(without.out);
   std::string expected = plain;
@@ -147,7 +123,7 @@ TEST_F(Repository, WhereNoRepositoryCanBeMadeALineSaysWhyAndNoGitDirectoryIsLeft
   const Case cases[] = {
       {"no identity", "", {}, nullptr, noIdentity, "shop"},
       {"a name but no e-mail address", "[user]\n\tname = Test User\n", {}, nullptr, noIdentity, "shop"},
-      {"a .git that is no repository", identity, {},
+      {"a .git that is no repository", gitIdentity, {},
        [](const Scratch& s) {
          fs::create_directories(s.work / "shop");
          writeFile(s.work / "shop/.git", "gitdir: /nonexistent\n");
@@ -156,7 +132,7 @@ TEST_F(Repository, WhereNoRepositoryCanBeMadeALineSaysWhyAndNoGitDirectoryIsLeft
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    clear();
+    emptyWork(scratch);
     fs::remove(scratch.root / ".gitconfig");
     if (!c.gitconfig.empty()) writeFile(scratch.root / ".gitconfig", c.gitconfig);
     if (c.before) c.before(scratch);
@@ -173,7 +149,7 @@ TEST_F(Repository, WhereNoRepositoryCanBeMadeALineSaysWhyAndNoGitDirectoryIsLeft
 }
 
 TEST_F(Repository, InsideTheUsersWorkTreeNothingIsDoneToIt) {
-  writeFile(scratch.root / ".gitconfig", identity);
+  writeFile(scratch.root / ".gitconfig", gitIdentity);
   ASSERT_EQ(git(scratch.work, "init -q"), Lines{});
   ASSERT_TRUE(fs::is_directory(scratch.work / ".git"));
   Lines args = smallExpress;
@@ -199,7 +175,7 @@ TEST_F(Repository, AnIdentityFromTheEnvironmentIsOneGitHas) {
 }
 
 TEST_F(Repository, WithoutGitOnPathOrAfterAFailedStepNoRepositoryIsMade) {
-  writeFile(scratch.root / ".gitconfig", identity);
+  writeFile(scratch.root / ".gitconfig", gitIdentity);
   RunOptions missing;
   missing.path = pathWithout(scratch, {"git"});
   RunResult withoutGit = run(smallExpress, missing);
@@ -209,7 +185,7 @@ TEST_F(Repository, WithoutGitOnPathOrAfterAFailedStepNoRepositoryIsMade) {
       << withoutGit.out;
   EXPECT_FALSE(fs::exists(scratch.work / ".git"));
 
-  clear();
+  emptyWork(scratch);
   RunOptions failing;
   failing.env = {"STANDIN_FAIL_MATCH=npm install --prefix backend express*"};
   RunResult failed = run(smallExpress, failing);
@@ -224,7 +200,7 @@ TEST_F(Repository, WithoutGitOnPathOrAfterAFailedStepNoRepositoryIsMade) {
 TEST_F(Repository, TheGeneratorsOwnRepositoryIsNoneToCommitAround) {
   // create-react-app's fresh .git goes before; one that was there before stays,
   // and a commit would take it in as a bare reference.
-  writeFile(scratch.root / ".gitconfig", identity);
+  writeFile(scratch.root / ".gitconfig", gitIdentity);
   fs::create_directories(scratch.work / "frontend/.git");
   RunResult result = run({"-y", "-k", "b", "--name", "shop", "-s", "express", "--git"});
   EXPECT_EQ(result.exitStatus, 0) << result.out;
@@ -236,11 +212,11 @@ TEST_F(Repository, TheGeneratorsOwnRepositoryIsNoneToCommitAround) {
 }
 
 TEST_F(Repository, AGitCommandThatFailsLeavesNoHalfMadeRepository) {
-  writeFile(scratch.root / ".gitconfig", identity);
+  writeFile(scratch.root / ".gitconfig", gitIdentity);
   writeExecutable(scratch.bin / "git", failingGit);
   for (const std::string subcommand : {"init", "add", "commit"}) {
     SCOPED_TRACE(subcommand);
-    clear();
+    emptyWork(scratch);
     RunOptions options;
     options.env = {"GIT_STANDIN_FAIL=" + subcommand};
     RunResult result = run(smallExpress, options);
@@ -257,7 +233,7 @@ TEST_F(Repository, AGitCommandThatFailsLeavesNoHalfMadeRepository) {
 }
 
 TEST_F(Repository, AStopSignalDuringTheGitCommandsLeavesNoRepository) {
-  writeFile(scratch.root / ".gitconfig", identity);
+  writeFile(scratch.root / ".gitconfig", gitIdentity);
   writeExecutable(scratch.bin / "git", failingGit);
   const fs::path marker = scratch.root / "marker";
   RunOptions options;
@@ -268,8 +244,8 @@ TEST_F(Repository, AStopSignalDuringTheGitCommandsLeavesNoRepository) {
   ::kill(started.pid, SIGTERM);
   RunResult result = finishGeruest(started);
   EXPECT_EQ(result.signal, SIGTERM);
-  EXPECT_NE(result.out.find("Es wurde kein Git-Repository angelegt; das angefangene .git wurde wieder entfernt.\n"
-                            "Der Lauf wurde durch SIGTERM unterbrochen. Weitere Schritte werden nicht ausgeführt.\n"),
+  EXPECT_NE(result.out.find("Es wurde kein Git-Repository angelegt; das angefangene .git wurde wieder entfernt.\n" +
+                            interruptedLine("SIGTERM")),
             std::string::npos)
       << result.out;
   EXPECT_FALSE(fs::exists(scratch.work / ".git"));

@@ -12,6 +12,7 @@
 #include <sys/syscall.h>
 
 #include "harness.h"
+#include "test_support.h"
 
 using namespace e2e;
 namespace fs = std::filesystem;
@@ -20,29 +21,6 @@ namespace {
 
 const std::string smallExpress = "a\nshop\nexpress\n\n";
 std::string smallDialogue() { return menu + namePrompt + serverPrompt + portPrompt("Backend", 8800); }
-const std::string smallStart = "Initialisiere ein kleines Webprojekt...\n";
-const std::string reactNativeLine =
-    "npx @react-native-community/cli@latest init MyReactNativeApp --template @react-native-community/template@latest";
-
-std::string interruptedLine(const std::string& signal) {
-  return "Der Lauf wurde durch " + signal + " unterbrochen. Weitere Schritte werden nicht ausgeführt.\n";
-}
-
-// The sleeping stand-in's "started <own pid> <parent pid> <grandchild pid>".
-struct Sleeper {
-  pid_t standin = -1;
-  pid_t parent = -1;
-  pid_t grandchild = -1;
-};
-
-Sleeper sleeperIn(const std::string& marker) {
-  Sleeper sleeper;
-  std::istringstream in(marker.substr(marker.find("started ")));
-  std::string word;
-  in >> word >> sleeper.standin >> sleeper.parent >> sleeper.grandchild;
-  return sleeper;
-}
-
 using SignalSet = std::uint64_t;  // bit n-1 for signal n, as /proc shows it
 
 SignalSet bit(int signal) { return SignalSet{1} << (signal - 1); }
@@ -108,14 +86,6 @@ class Signals : public ::testing::Test {
   fs::path marker;
 };
 
-// How often the stand-in's marker says it got the signal.
-std::size_t timesGot(const std::string& marker, const std::string& name) {
-  std::size_t count = 0;
-  std::istringstream in(marker);
-  for (std::string line; std::getline(in, line);) count += line == "got " + name;
-  return count;
-}
-
 TEST_F(Signals, StopSignalWhileAChildRunsIsPassedOnToItAndEndsTheRunBySignal) {
   struct Case {
     std::string input;
@@ -126,7 +96,6 @@ TEST_F(Signals, StopSignalWhileAChildRunsIsPassedOnToItAndEndsTheRunBySignal) {
     std::size_t commandsRun;
     std::set<std::string> entries;  // everything in the working directory at the end
   };
-  const std::string expressInstall = "npm install --prefix backend express dotenv";
   const std::set<std::string> afterInit = {"backend", "backend/src", "backend/src/static", "backend/package.json"};
   const std::string craLine = "npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript";
   const Case cases[] = {
@@ -285,9 +254,9 @@ TEST_F(Signals, StartedWithSigchldIgnoredStillLearnsHowEachCommandEnded) {
   RunResult result = runGeruest(scratch, smallExpress, options);
   EXPECT_EQ(result.out, smallDialogue() + smallStart +
                             "standin: npm init -y\n"
-                            "standin: npm install --prefix backend express dotenv\n"
+                            "standin: " + expressInstall + "\n"
                             "Fehler beim Ausführen des Befehls npm: exit status 3\n"
-                            "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/dotenv\n"
+                            "standin: " + expressDevTools + "\n"
                             "Das Projekt wurde mit Fehlern erstellt: 1 Befehl ist fehlgeschlagen.\n");
   EXPECT_EQ(result.exitStatus, 1);
 }
@@ -353,7 +322,7 @@ TEST_F(Signals, StopSignalEndsTheToolWithinASecondWhileItsOutputIsBlocked) {
     options.output = Output::Blocked;
     options.inputStaysOpen = true;
     Started started = startGeruest(scratch, "", options);
-    EXPECT_TRUE(waitsInSystemCall(started.pid, SYS_ppoll, 10));  // for room to write
+    EXPECT_TRUE(test_support::waitsInSystemCall(started.pid, SYS_ppoll, 10));  // for room to write
     ::kill(started.pid, c.signal);
     EXPECT_TRUE(processEnds(started.pid, 1.0));
     RunResult result = finishGeruest(started);

@@ -13,7 +13,6 @@
 using namespace e2e;
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
-using Lines = std::vector<std::string>;
 
 namespace {
 
@@ -30,17 +29,12 @@ class SmallWebProject : public ::testing::Test {
 std::string input(const std::string& server) { return "a\nshop\n" + server + "\n\n"; }
 
 const std::string dialogue = menu + namePrompt + serverPrompt + portPrompt("Backend", 8800);
-const std::string start = "Initialisiere ein kleines Webprojekt...\n";
-const std::string success = "Kleines Webprojekt erfolgreich initialisiert.\n"
+const std::string success = smallSuccess +
                             "Nächste Schritte:\n"
                             "  Backend starten:   cd backend && npm run dev\n"
                             "  Im Browser öffnen: http://localhost:8800/\n";
 
-const Lines expressCommands = {
-    "npm init -y (in backend)",
-    "npm install --prefix backend express dotenv",
-    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/dotenv",
-};
+const Lines expressCommands = {"npm init -y (in backend)", expressInstall, expressDevTools};
 const Lines fastifyCommands = {
     "npm init -y (in backend)",
     "npm install --prefix backend fastify dotenv",
@@ -120,7 +114,7 @@ mode_t modeOf(const fs::path& path) {
 
 TEST_F(SmallWebProject, ExpressRunsThreeCommandsAndWritesTheProject) {
   RunResult result = run(input("express"));
-  EXPECT_EQ(result.out, dialogue + start + standinLines(expressCommands) + success);
+  EXPECT_EQ(result.out, dialogue + smallStart + standinLines(expressCommands) + success);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(recordedCommands(scratch), expressCommands);
@@ -152,7 +146,7 @@ TEST_F(SmallWebProject, ExpressRunsThreeCommandsAndWritesTheProject) {
 
 TEST_F(SmallWebProject, FastifyRunsFourCommandsAndWritesItsEntryPoint) {
   RunResult result = run(input("fastify"));
-  EXPECT_EQ(result.out, dialogue + start + standinLines(fastifyCommands) + success);
+  EXPECT_EQ(result.out, dialogue + smallStart + standinLines(fastifyCommands) + success);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(recordedCommands(scratch), fastifyCommands);
@@ -259,7 +253,7 @@ TEST_F(SmallWebProject, ProjectFilesAreReplacedWhileWorkspaceDefaultsAreKept) {
 
   RunResult result = run(input("fastify"));
   // The answers are piped: each replaced file is named before the first command.
-  EXPECT_EQ(result.out, dialogue + start +
+  EXPECT_EQ(result.out, dialogue + smallStart +
                             "Ersetzt: backend/tsconfig.json\nErsetzt: backend/src/index.ts\nErsetzt: Dockerfile\n"
                             "Ersetzt: docker-compose.yml\n" +
                             standinLines(fastifyCommands) + success);
@@ -290,7 +284,7 @@ TEST_F(SmallWebProject, BlockedStaticDirectoryEndsWithStatusOneBeforeAnyCommand)
 
     RunResult result = run(input("express"));
     EXPECT_EQ(result.out,
-              dialogue + start + "Fehler beim Erstellen des statischen Verzeichnisses: mkdir " + c.blocked + ": not a directory\n");
+              dialogue + smallStart + "Fehler beim Erstellen des statischen Verzeichnisses: mkdir " + c.blocked + ": not a directory\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(recordedCommands(scratch).empty());
@@ -337,7 +331,7 @@ TEST_F(SmallWebProject, FailedCommandsAreCountedAndEverythingIsStillWritten) {
     fs::remove_all(scratch.work);
     fs::create_directories(scratch.work);
     RunResult result = run(input("fastify"), c.options);
-    EXPECT_EQ(result.out, dialogue + start + c.failures + c.summary);
+    EXPECT_EQ(result.out, dialogue + smallStart + c.failures + c.summary);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitStatus, 1);
     for (const std::string path : {"backend/tsconfig.json", "backend/src/index.ts", "Dockerfile", "docker-compose.yml",
@@ -372,7 +366,7 @@ TEST_F(SmallWebProject, VscodeAsAPlainFileIsReportedAndCountedAsFailed) {
   writeFile(at(".vscode"), "not a directory");
   RunResult result = run(input("express"));
   const std::string vscode = fs::canonical(scratch.work).string() + "/.vscode";
-  EXPECT_EQ(result.out, dialogue + start + standinLines(expressCommands) + "Error writing tasks.json: stat " + vscode +
+  EXPECT_EQ(result.out, dialogue + smallStart + standinLines(expressCommands) + "Error writing tasks.json: stat " + vscode +
                             "/tasks.json: not a directory\n" + "Error writing launch.json: stat " + vscode +
                             "/launch.json: not a directory\n" +
                             "Das Projekt wurde mit Fehlern erstellt: 2 Dateien konnten nicht geschrieben werden.\n");
@@ -397,7 +391,7 @@ TEST_F(SmallWebProject, ProjectDirectoryThatIsALinkEndsTheRunBeforeAnyCommand) {
       writeFile(scratch.log, "");
 
       RunResult result = run(input("express"));
-      EXPECT_EQ(result.out, dialogue + start + "Fehler: " + directory +
+      EXPECT_EQ(result.out, dialogue + smallStart + "Fehler: " + directory +
                                 " ist ein symbolischer Link. In ein Verzeichnis, das über einen Link erreicht wird, "
                                 "schreibt geruest nicht; es wird nichts weiter ausgeführt.\n");
       EXPECT_EQ(result.exitStatus, 1);
@@ -489,9 +483,7 @@ TEST_F(SmallWebProject, AWriteCutShortByTheFileSizeLimitLeavesTheOldFileOrNone) 
     EXPECT_FALSE(fs::exists(at("backend/src/index.ts")));
     EXPECT_FALSE(fs::exists(at("Dockerfile")));  // nothing after the failed step
   }
-  for (const auto& entry : fs::recursive_directory_iterator(scratch.work)) {
-    EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
-  }
+  EXPECT_EQ(temporaryFiles(scratch.work), Lines{});
 }
 
 TEST_F(SmallWebProject, TwoRunsAtOnceLeaveEveryFileWholeFromOneOfThem) {
@@ -534,9 +526,7 @@ TEST_F(SmallWebProject, DirectoryWhereAProjectFileGoesEndsTheRunBeforeAnyCommand
     writeFile(scratch.log, "");
     std::map<std::string, std::string> before = snapshot(scratch.work);
     RunResult result = run(input("express"));
-    EXPECT_EQ(result.out, dialogue + start + "Fehler: " + path +
-                              " ist ein Verzeichnis; an seiner Stelle schreibt geruest eine Projektdatei. Es wird "
-                              "nichts ausgeführt.\n");
+    EXPECT_EQ(result.out, dialogue + smallStart + directoryAtFileLine(path) + "\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(recordedCommands(scratch).empty());

@@ -124,10 +124,7 @@ RunResult finishInTerminal(Terminal& terminal) {
   }
   if (terminal.master >= 0) ::close(terminal.master);
   terminal.master = -1;
-  RunResult result;
-  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  result.coreDumped = WIFSIGNALED(status) && WCOREDUMP(status);
+  RunResult result = fromWaitStatus(status);
   result.out = terminal.shown;
   return result;
 }

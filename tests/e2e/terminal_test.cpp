@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sstream>
 #include <unistd.h>
 
 #include "harness.h"
@@ -36,25 +35,6 @@ class OnATerminal : public ::testing::Test {
 
 const std::vector<std::string> smallExpress = {"-k", "a", "--name", "shop", "-s", "express", "-y"};
 
-std::size_t linesEqualTo(const std::string& text, const std::string& line) {
-  std::size_t count = 0;
-  std::istringstream in(text);
-  for (std::string each; std::getline(in, each);) count += each == line;
-  return count;
-}
-
-// The real program on the tests' own PATH; empty when there is none.
-std::string realProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream entries(path ? path : "");
-  for (std::string dir; std::getline(entries, dir, ':');) {
-    if (dir.empty() || dir.front() != '/') continue;
-    std::string candidate = dir + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
 TEST_F(OnATerminal, TheRealNpmInitWritesToTheTerminalUnderTostop) {
   // With tostop, a process outside the terminal's foreground group that
   // writes to it is stopped; npm init writes the package.json it made.
@@ -83,15 +63,6 @@ TEST_F(OnATerminal, AChildAsksTheUserOnTheTerminalAndGetsTheAnswer) {
   EXPECT_NE(readFile(marker).find("tty answer ja\n"), std::string::npos) << readFile(marker);
 }
 
-// The sleeping stand-in's "started <own pid> <parent pid> <grandchild pid>".
-std::vector<pid_t> sleepingPids(const std::string& marker) {
-  std::istringstream in(marker.substr(marker.find("started ")));
-  std::string word;
-  pid_t standin = -1, parent = -1, grandchild = -1;
-  in >> word >> standin >> parent >> grandchild;
-  return {standin, grandchild};
-}
-
 TEST_F(OnATerminal, AStopFromTheTerminalOrForTheToolAloneReachesTheChildOnce) {
   enum class How { Keys, KillTheTool, HangUp };
   struct Case {
@@ -112,10 +83,9 @@ TEST_F(OnATerminal, AStopFromTheTerminalOrForTheToolAloneReachesTheChildOnce) {
     SCOPED_TRACE(c.label);
     removeScratch(scratch);
     SetUp();
-    const std::string install = "npm install --prefix backend express dotenv";
-    Terminal terminal =
-        startInTerminal(scratch, withArgs(smallExpress, {"STANDIN_SLEEP_MATCH=" + install, "STANDIN_SLEEP_SECONDS=30"}));
-    std::vector<pid_t> sleeping = sleepingPids(waitForText(marker, "started "));
+    Terminal terminal = startInTerminal(
+        scratch, withArgs(smallExpress, {"STANDIN_SLEEP_MATCH=" + expressInstall, "STANDIN_SLEEP_SECONDS=30"}));
+    Sleeper sleeper = sleeperIn(waitForText(marker, "started "));
     switch (c.how) {
       case How::Keys:
         typeKeys(terminal, c.keys);
@@ -132,13 +102,11 @@ TEST_F(OnATerminal, AStopFromTheTerminalOrForTheToolAloneReachesTheChildOnce) {
     EXPECT_EQ(result.signal, c.signal);
     EXPECT_FALSE(result.coreDumped);
     if (c.how != How::HangUp) {
-      EXPECT_NE(result.out.find("Der Lauf wurde durch " + c.name + " unterbrochen. Weitere Schritte werden nicht ausgeführt.\n"),
-                std::string::npos)
-          << result.out;
+      EXPECT_NE(result.out.find(interruptedLine(c.name)), std::string::npos) << result.out;
     }
-    EXPECT_EQ(linesEqualTo(readFile(marker), "got " + c.name), 1u) << readFile(marker);
-    EXPECT_TRUE(processEnds(sleeping[0], 0)) << "the stand-in was not waited for";
-    EXPECT_TRUE(processEnds(sleeping[1], 10)) << "the stand-in's own child was left running";
+    EXPECT_EQ(timesGot(readFile(marker), c.name), 1u) << readFile(marker);
+    EXPECT_TRUE(processEnds(sleeper.standin, 0)) << "the stand-in was not waited for";
+    EXPECT_TRUE(processEnds(sleeper.grandchild, 10)) << "the stand-in's own child was left running";
     EXPECT_EQ(recordedCommands(scratch).size(), 2u);
   }
 }

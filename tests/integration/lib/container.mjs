@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { commandWords } from './dockerfile.mjs';
-import { childEnv, run, start, tail } from './processes.mjs';
+import { appEnv, run, start, tail } from './processes.mjs';
 
 export const containerSkip = process.getuid() === 0 ? false : 'needs root (unshare, change of user)';
 
@@ -63,23 +63,21 @@ export function uidOf(pid) {
   return Number(status.match(/^Uid:\s+(\d+)/m)[1]);
 }
 
-// The environment the container's processes get: the image's, on the (after the stand-ins' directory, when given).
+// The environment the container's processes get: the image's, on the
 // host's PATH (after the stand-ins' directory, when given), and extra as
 // "docker run -e" would add it.
 export function containerEnv(layout, { binDir, extra = {} } = {}) {
   const hostPath = process.env.PATH || '/usr/bin:/bin';
-  return childEnv({
-    NODE_ENV: undefined,
-    PORT: undefined,
-    NODE_PATH: undefined,
+  return appEnv({
     ...layout.stage.env,
     PATH: binDir ? `${binDir}:${hostPath}` : hostPath,
     ...extra,
   });
 }
 
-// Starts the stage's CMD as PID 1. Returns { proc, pid1, exited } where
-// pid1 is the host pid of the namespace's first process once it is there.
+// Starts the stage's CMD as PID 1. Returns { proc, pid1, command }: proc
+// the unshare process, pid1 the host pid of the namespace's first process
+// once it is there, command the stage's command as words.
 export async function startContainer(ctx, layout, { binDir, extra } = {}) {
   assert.ok(layout.stage.cmd, 'the final stage has no CMD');
   const [uid, gid] = userIds(layout.stage.user);
@@ -97,7 +95,7 @@ export async function startContainer(ctx, layout, { binDir, extra } = {}) {
     if (!pid1) await sleep(50);
   }
   assert.ok(pid1, `unshare started no first process:\n${tail(proc.output())}`);
-  return { proc, pid1, uid, command: words };
+  return { proc, pid1, command: words };
 }
 
 // Sends the signal to the container's PID 1 and waits at most timeoutMs for

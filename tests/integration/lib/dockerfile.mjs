@@ -46,7 +46,7 @@ function splitFlags(args) {
 }
 
 // Stages: { name, base, steps, copies, runs, env, expose, cmd, workdir,
-// user, healthcheck, stopSignal }.
+// user, healthcheck }, healthcheck as { command } (its words).
 // steps holds the WORKDIR, COPY and RUN instructions in order (copies and
 // runs the latter two alone): { keyword, workdir } for WORKDIR,
 // { keyword, from, sources, destination, intoDirectory } for COPY,
@@ -71,7 +71,6 @@ export function parseStages(text) {
         workdir: '/',
         user: null,
         healthcheck: null,
-        stopSignal: null,
       };
       stages.push(stage);
       continue;
@@ -124,14 +123,11 @@ export function parseStages(text) {
       case 'USER':
         stage.user = args;
         break;
-      case 'STOPSIGNAL':
-        stage.stopSignal = args;
-        break;
       case 'HEALTHCHECK': {
         // HEALTHCHECK [--option=value ...] CMD <command>, or NONE
-        const m = args.match(/^((?:--\S+\s+)*)CMD\s+([\s\S]+)$/i);
+        const m = args.match(/^(?:--\S+\s+)*CMD\s+([\s\S]+)$/i);
         if (!m) throw new Error(`cannot read HEALTHCHECK ${args}`);
-        stage.healthcheck = { options: m[1].trim().split(/\s+/).filter(Boolean), command: commandWords(m[2].trim()) };
+        stage.healthcheck = { command: commandWords(m[1].trim()) };
         break;
       }
       default:

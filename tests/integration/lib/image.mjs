@@ -56,7 +56,7 @@ export async function layoutFinalStage(dockerfileText, contextDir, rootDir, stag
       } else {
         copyInto(hostSource, path.join(rootDir, copy.destination), copy.intoDirectory);
       }
-      copied.push({ from: copy.from, source, destination: copy.destination, hostSource, fromBaseImage: Boolean(standIn) });
+      copied.push({ from: copy.from, source, destination: copy.destination, hostSource });
     }
   }
   const workdir = path.join(rootDir, stage.workdir);

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 
 import { httpGet, waitUntilFree } from './network.mjs';
-import { childEnv, start, tail } from './processes.mjs';
+import { appEnv, start, tail } from './processes.mjs';
 
 // The block's heading and labels in each language the tool speaks.
 const texts = {
@@ -15,9 +15,6 @@ const texts = {
     backendApi: 'Backend-API',
     startFrontend: 'Frontend starten',
     openInBrowser: 'Im Browser öffnen',
-    network: 'Netzwerk, einmalig',
-    startContainers: 'Container starten',
-    startMetro: 'Metro starten',
   },
   en: {
     heading: 'Next steps:',
@@ -25,9 +22,6 @@ const texts = {
     backendApi: 'Backend API',
     startFrontend: 'Start the frontend',
     openInBrowser: 'Open in a browser',
-    network: 'Network, once',
-    startContainers: 'Start the containers',
-    startMetro: 'Start Metro',
   },
 };
 
@@ -59,8 +53,7 @@ export function nextStep(stdout, step, language = 'de') {
 // Runs a printed command line in a shell, in the directory the tool ran in,
 // waits until the printed address answers, runs probe(response) and stops it.
 export async function withPrintedCommand(ctx, { command, url, port, cwd }, probe) {
-  const env = childEnv({ NODE_ENV: undefined, PORT: undefined, NODE_PATH: undefined });
-  const proc = start('/bin/sh', ['-c', command], { cwd, env, logFile: ctx.log });
+  const proc = start('/bin/sh', ['-c', command], { cwd, env: appEnv(), logFile: ctx.log });
   try {
     const deadline = Date.now() + 90_000;
     let response;

@@ -60,6 +60,13 @@ export function childEnv(extra = {}) {
   return env;
 }
 
+// The environment of an app the suite starts (a backend, a printed command,
+// an image's command): none of ours leaks into its choice of port, nor a
+// package path into its module lookup.
+export function appEnv(extra = {}) {
+  return childEnv({ NODE_ENV: undefined, PORT: undefined, NODE_PATH: undefined, ...extra });
+}
+
 // Starts a program in a new process group. Its output is collected (and
 // appended to logFile when given). Returns a handle with:
 //   output()            stdout and stderr as interleaved text so far

@@ -8,7 +8,7 @@ import { signalContainer, startContainer, treeSize } from './container.mjs';
 import { execForm } from './dockerfile.mjs';
 import { assertNoNodeModulesAbove, layoutFinalStage } from './image.mjs';
 import { httpGet, waitUntilFree } from './network.mjs';
-import { childEnv, run, runOk, start, tail } from './processes.mjs';
+import { appEnv, run, runOk, start, tail } from './processes.mjs';
 import { listing, readJson, readTask, runGeruest } from './project.mjs';
 
 // The tool run: exit 0, the success line, no stray package.json in the root.
@@ -67,20 +67,26 @@ export function checkBackendPackage(ctx) {
   return pkg;
 }
 
+// Whichever comes first: url answers (within 30 s), or the process ends.
+// Resolves with 'ready' or with what happened instead.
+function answersOrEnds(url, proc) {
+  const ready = httpGet(url, { timeoutMs: 30_000 }).then(
+    () => 'ready',
+    (err) => `got no answer (${err.message})`,
+  );
+  const died = proc.exited.then(({ code, signal }) => `ended (${code ?? signal})`);
+  return Promise.race([ready, died]);
+}
+
 // "npm run build", then "npm start" in backend/ until the port answers;
 // runs probe() and stops it.
 export async function withBuiltBackend(ctx, port, probe) {
   const backend = path.join(ctx.project, 'backend');
   await runOk('npm', ['run', 'build'], { cwd: backend, logFile: ctx.log, timeoutMs: 5 * 60_000 });
   assert.ok(fs.existsSync(path.join(backend, 'dist', 'index.js')), 'npm run build wrote no backend/dist/index.js');
-  const proc = start('npm', ['start'], { cwd: backend, env: backendEnv(), logFile: ctx.log });
+  const proc = start('npm', ['start'], { cwd: backend, env: appEnv(), logFile: ctx.log });
   try {
-    const ready = httpGet(`http://127.0.0.1:${port}/`, { timeoutMs: 30_000 }).then(
-      () => 'ready',
-      (err) => `got no answer (${err.message})`,
-    );
-    const died = proc.exited.then(({ code, signal }) => `ended (${code ?? signal})`);
-    const outcome = await Promise.race([ready, died]);
+    const outcome = await answersOrEnds(`http://127.0.0.1:${port}/`, proc);
     assert.equal(outcome, 'ready', `npm start in backend/ ${outcome}:\n${tail(proc.output())}`);
     await probe();
   } finally {
@@ -114,7 +120,7 @@ export function checkProductionDependencies(nodeModules, pkg) {
 
 // A secret in backend/.env and a build of this machine in backend/dist
 // (the marker file) must reach neither a build stage nor the image.
-export const hostOnlyMarker = 'built-on-this-machine.txt';
+const hostOnlyMarker = 'built-on-this-machine.txt';
 export function plantHostOnlyFiles(ctx) {
   fs.writeFileSync(path.join(ctx.project, 'backend', '.env'), 'DATABASE_PASSWORD=not-for-the-image\n');
   fs.mkdirSync(path.join(ctx.project, 'backend', 'dist'), { recursive: true });
@@ -134,12 +140,6 @@ export function checkNoHostOnlyFiles(ctx) {
   assert.deepEqual(found, [], 'files of this machine in the build stages or the image');
 }
 
-// The environment of a backend: none of ours leaks into its choice of port,
-// nor a package path into its module lookup.
-function backendEnv(extra = {}) {
-  return childEnv({ NODE_ENV: undefined, PORT: undefined, NODE_PATH: undefined, ...extra });
-}
-
 // Starts a background task of .vscode/tasks.json as the editor does: its
 // command in a shell, in its cwd, ready when a line matches its own
 // endsPattern. Runs probe(), then stops the task and waits until its port is
@@ -147,7 +147,7 @@ function backendEnv(extra = {}) {
 export async function withTask(ctx, label, port, probe) {
   const { command, cwd, endsPattern } = readTask(ctx.project, label);
   assert.equal(typeof endsPattern, 'string', `the "${label}" task has no problemMatcher.background.endsPattern`);
-  const proc = start('/bin/sh', ['-c', command], { cwd, env: backendEnv(), logFile: ctx.log });
+  const proc = start('/bin/sh', ['-c', command], { cwd, env: appEnv(), logFile: ctx.log });
   try {
     await proc.waitForLine(new RegExp(endsPattern), 90_000);
     await probe();
@@ -179,12 +179,7 @@ export async function layoutImage(ctx) {
 // once url answers.
 export async function startImage(ctx, layout, url, options = {}) {
   const container = await startContainer(ctx, layout, options);
-  const ready = httpGet(url, { timeoutMs: 30_000 }).then(
-    () => 'ready',
-    (err) => `got no answer (${err.message})`,
-  );
-  const died = container.proc.exited.then(({ code, signal }) => `ended (${code ?? signal})`);
-  const outcome = await Promise.race([ready, died]);
+  const outcome = await answersOrEnds(url, container.proc);
   assert.equal(outcome, 'ready', `${container.command.join(' ')} as PID 1 of the image layout ${outcome}:\n${tail(container.proc.output())}`);
   return container;
 }
@@ -196,11 +191,6 @@ export async function expectStopsOnSigterm(container) {
   assert.ok(end.seconds <= 2, `PID 1 took ${end.seconds.toFixed(2)} s to end after SIGTERM`);
   assert.equal(end.code, 0, `PID 1 ended with ${end.code ?? end.signal} after SIGTERM:\n${tail(container.proc.output())}`);
   return end;
-}
-
-export async function stopAndFree(proc, port) {
-  await proc.stop();
-  await waitUntilFree(port);
 }
 
 // The compose file: YAML with one service, whose build context and
