@@ -124,7 +124,7 @@ export function parseStages(text) {
         stage.user = args;
         break;
       case 'HEALTHCHECK': {
-        // HEALTHCHECK [--option=value ...] CMD <command>, or NONE
+        // HEALTHCHECK [--option=value ...] CMD <command>; any other form (NONE) is refused loudly
         const m = args.match(/^(?:--\S+\s+)*CMD\s+([\s\S]+)$/i);
         if (!m) throw new Error(`cannot read HEALTHCHECK ${args}`);
         stage.healthcheck = { command: commandWords(m[1].trim()) };
