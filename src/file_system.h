@@ -65,42 +65,6 @@ DirectoryCheck checkDirectory(const std::string& path);
 // way ("mkdir backend: not a directory").
 MaybeError makeProjectDirectories(const std::string& path, mode_t mode, std::string_view shownAs = {});
 
-enum class WritePolicy {
-  Replace,    // whatever non-directory stands at the name is replaced, never opened
-  IfMissing,  // any entry at the name (also a dangling link) counts as existing
-};
-
-struct WriteOutcome {
-  bool existed = false;  // IfMissing: the name was taken, nothing was written
-  MaybeError error;
-};
-
-// Writes the whole content to an unnamed file in the target's directory
-// (O_TMPFILE) and then gives it its name: a new file is linked to the name,
-// which fails when the name is taken (IfMissing: the name was taken; Replace:
-// replaced after all); to replace a file, it is linked to a temporary name
-// beside the target and that is renamed over the target. So the file is at
-// every moment entirely old or entirely new, a file that could not be written
-// whole does not appear, and a kill leaves a temporary name only between the
-// link and the rename. Where the system refuses unnamed files (EOPNOTSUPP,
-// EISDIR), a named temporary file beside the target takes their place (for
-// IfMissing given the name by a no-replace step); it is gone on every failure
-// path. Temporary names are ".<name>.<pid>.<n>.tmp" (see
-// removeStaleTemporaryFiles). New files get `mode` (the
-// umask applies); a replaced regular file keeps its permission bits (not the
-// set-id and sticky bits). A directory at the name is an error ("open d: is
-// a directory"); a link on the way to the parent directory is one naming that
-// component. The error texts name the target, never the temporary file.
-WriteOutcome writeFileSafely(const std::string& path, std::string_view content, mode_t mode, WritePolicy policy,
-                             std::string_view shownAs = {});
-
-// Removes from the directory (reached without following a link) what
-// earlier, killed runs left there: regular files of the writer's temporary
-// name pattern for one of these names whose process no longer runs. Nothing
-// else is touched; nothing is reported, not even a directory that is missing
-// or cannot be read.
-void removeStaleTemporaryFiles(const std::string& directory, const std::vector<std::string>& names);
-
 // Removes a real directory with everything in it. A link at the path is not
 // followed (it is "not a directory"), nor one inside: a link is removed as
 // the entry it is. The error names the path ("remove frontend: ...").
@@ -149,11 +113,6 @@ WriteForecast forecastWrite(const std::string& path, std::string_view shownAs,
 std::variant<std::string, Error> readRegularFile(const std::string& path,
                                                  std::size_t atMost = std::numeric_limits<std::size_t>::max());
 
-// The no-replace step of writeFileSafely where the file system lacks
-// RENAME_NOREPLACE: a hard link under the new name, then the old name
-// removed. Returns 0 or the errno (EEXIST when the new name is taken).
-int linkNoReplace(int directoryFd, const char* from, const char* to);
-
 std::variant<std::string, Error> currentDirectory();
 
 // Joins and cleans ("./frontend" + "package.json" gives "frontend/package.json").
@@ -162,18 +121,3 @@ std::string joinPath(std::string_view base, std::string_view name);
 // Lexical cleaning: no empty or "." components, ".." resolved where it can be,
 // "." for an empty result.
 std::string cleanPath(std::string_view path);
-
-// Writes every byte to the descriptor, retrying short and interrupted writes;
-// returns 0 or the errno of the failed write.
-int writeAll(int fd, std::string_view content);
-
-// A text of the C library ("No such file or directory", "Killed") as ours
-// read: its first letter in lower case; acronyms ("CPU time ...") stay.
-std::string systemText(std::string text);
-
-// The system's description of an errno value, in lower case, in English
-// whatever the locale ("no such file or directory").
-std::string describeErrno(int errorNumber);
-
-// "<operation> <path>: <description>"
-Error pathError(std::string_view operation, std::string_view path, int errorNumber);

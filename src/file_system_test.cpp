@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include "safe_write.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,7 @@
 #include "file_writers.h"
 
 #include "file_system.h"
+#include "safe_write.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "console.h"
 #include "file_system.h"
 #include "messages.h"
+#include "shell_words.h"
 
 RepositoryCheck checkForRepository(const RepositoryStep& step) {
   RepositoryCheck check;

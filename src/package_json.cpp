@@ -8,6 +8,7 @@
 
 #include "file_system.h"
 #include "messages.h"
+#include "safe_write.h"
 
 using nlohmann::json;
 

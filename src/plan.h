@@ -13,13 +13,13 @@
 #include "command_runner.h"
 #include "error.h"
 #include "node_tools.h"
-#include "progress.h"
 #include "template.h"
 #include "text_edits.h"
 
 // A scaffolder describes its work as a Plan: the steps in order, each with
 // its failure rule. The checks before the run (preflight.h) read the plan;
-// one executor runs it, the dry run prints it. Paths are relative to the
+// one executor runs it (execute_plan.h), the dry run prints it
+// (describe_plan.h). Paths are relative to the
 // project directory, the working directory while the plan runs.
 
 // The project's own directories that exist must be real directories, not
@@ -172,50 +172,5 @@ struct Plan {
   std::vector<std::string> nextSteps;
 };
 
-// How a run ended. main reports an abort ("panic: " and the text on standard
-// error, exit status 2) and ends by a stop signal that interrupted the run.
-struct Outcome {
-  int exitStatus = 0;
-  std::optional<std::string> panic;
-  int interruptedBy = 0;
-};
-
-struct Preflight;
-enum class Consent;
-
-// Runs the steps in order, each with its failure rule, as the checks made
-// before the run found them (the rendered project files; those that would
-// not change are not written). A step of a lane whose generator failed does
-// not run. A stop signal ends the run before the next step, with a
-// line. What stops the run before its first step, and the consent to
-// replace files, are the caller's, before this. With display.steps, each
-// command is announced by its step line and the success line carries the
-// run's time.
-Outcome executePlan(const Plan& plan, const Preflight& checks, const ProgressDisplay& display = {});
-
-// The dry run's text and the exit status the real run would end with.
-struct DryRun {
-  std::string text;
-  int exitStatus = 0;
-};
-
-// The dry run: one line per step that changes something (commands
-// shell-quoted with their working directory; files with "neu", "ersetzt" or
-// "bleibt"), in the order they would run, each failure the checks foresee
-// under its step with the line the run prints there, up to where the run
-// would end; then how the run deals with the files it would replace. When
-// the run would stop before its first step, only that (describeStop).
-// `shownDir` is the project directory as the user named it (empty: the
-// working directory).
-DryRun describePlan(const Plan& plan, const Preflight& checks, std::string_view shownDir, Consent consent);
-DryRun describeStop(const std::string& line);  // status 1
-
 // A step's failureText filled with the error.
 std::string failureLine(std::string_view failureText, const Error& error);
-
-// The command as a user would type it: each word shell-quoted.
-std::string commandLine(const Command& command);
-
-// A word as a POSIX shell reads it back: unquoted when it is plain, otherwise
-// in single quotes.
-std::string shellQuote(std::string_view word);

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "node_tools.h"
-#include "plan.h"
+#include "shell_words.h"
 
 namespace {
 

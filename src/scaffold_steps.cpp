@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "node_tools.h"
 #include "project_fields.h"
+#include "shell_words.h"
 #include "textbausteine/backend_ts_config.h"
 
 std::shared_ptr<const TemplateFields> sharedFields(const Config& config) {

@@ -2,7 +2,9 @@
 
 #include "confirmation.h"
 #include "console.h"
+#include "describe_plan.h"
 #include "dialogue.h"
+#include "execute_plan.h"
 #include "file_system.h"
 #include "messages.h"
 #include "node_check.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "node_tools.h"
-#include "plan.h"
 #include "project_fields.h"
+#include "shell_words.h"
 #include "template.h"
 #include "test_support.h"
 #include "vscode/launch_json_medium.h"

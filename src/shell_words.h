@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "command_runner.h"
+
+// The command as a user would type it: each word shell-quoted.
+std::string commandLine(const Command& command);
+
+// A word as a POSIX shell reads it back: unquoted when it is plain, otherwise
+// in single quotes.
+std::string shellQuote(std::string_view word);
