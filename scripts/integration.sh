@@ -111,6 +111,16 @@ shopt -s nullglob
 files=("$suite"/${GERUEST_IT_ONLY:-*}.test.mjs)
 [ ${#files[@]} -gt 0 ] || { say "error: no case matches ${GERUEST_IT_ONLY:-*}" >&2; exit 1; }
 
+# The create-geruest case publishes the package that npm_package.sh builds
+# (with the release binaries it needs).
+for file in "${files[@]}"; do
+  if [ "$(basename "$file")" = create_package.test.mjs ] && [ "$registry_ok" = yes ]; then
+    bash "$repo/scripts/npm_package.sh" >/dev/null
+    version=$(sed -n 's/^project(geruest VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+    export GERUEST_IT_CREATE_PACKAGE="$repo/dist/npm/create-geruest-$version.tgz"
+  fi
+done
+
 cd "$suite"
 status=0
 # In a session of its own, so that clean-up can stop it with all its test
