@@ -3,6 +3,10 @@
 # in fresh temporary directories, one case per project kind and framework,
 # each checking that the generated project really builds, starts and serves.
 #
+# The case create_package publishes the npm package create-geruest, which
+# scripts/npm_package.sh builds here first (with the release binaries), to a
+# registry of its own on the loopback.
+#
 # Needs the npm registry. When it does not answer, every case is reported as
 # skipped. Missing programs (nginx, chromium, docker-compose, the build
 # tools) are installed with apt-get when running as root.

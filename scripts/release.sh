@@ -34,7 +34,7 @@ build() {
   cmake --build "$build_dir" >/dev/null
   rm -rf "$tree"
   cmake --install "$build_dir" --prefix "$tree" --strip >/dev/null
-  # owner, order and times fixed: the same sources give the same archive
+  # owner, order and times fixed: the archive depends on its files alone
   tar -C "$dist" --owner=0 --group=0 --numeric-owner --sort=name --mtime=@0 \
     -czf "$tree.tar.gz" "$(basename "$tree")"
   echo "release: $tree (and .tar.gz)"

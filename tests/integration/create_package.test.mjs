@@ -41,7 +41,7 @@ const starters = [
 // machine's own runs left behind is reused.
 function userEnv(dir, registry, bin) {
   const at = (name) => path.join(dir, name);
-  for (const name of ['tmp']) fs.mkdirSync(at(name), { recursive: true });
+  fs.mkdirSync(at('tmp'), { recursive: true });
   return childEnv({
     PATH: `${bin}:${process.env.PATH}`,
     npm_config_registry: registry,
@@ -74,8 +74,18 @@ describe('create-geruest through a local registry', { skip, concurrency: true },
   let server = null;
   let published = false;
 
+  // An interrupted run leaves the registry's directory behind no more than
+  // a case's (see case.mjs): removed on exit, or by integration.sh.
+  const removeWhenInterrupted = () => dir && fs.rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  let note = '';
+
   before(async () => {
     dir = makeCaseDir('create-geruest-registry');
+    process.on('exit', removeWhenInterrupted);
+    if (process.env.GERUEST_IT_GROUP_DIR) {
+      note = path.join(process.env.GERUEST_IT_GROUP_DIR, `case-${path.basename(dir)}`);
+      fs.writeFileSync(note, dir);
+    }
     const log = path.join(dir, 'registry.log');
     const toolsDir = path.join(dir, 'tools');
     await runOk('npm', ['install', '--prefix', toolsDir, '--no-audit', '--no-fund', '--loglevel=error', ...tools], { logFile: log, timeoutMs: 5 * 60_000 });
@@ -133,6 +143,8 @@ describe('create-geruest through a local registry', { skip, concurrency: true },
 
   after(async () => {
     if (server) await server.stop();
+    process.off('exit', removeWhenInterrupted);
+    if (note) fs.rmSync(note, { force: true });
     if (dir) removeCaseDir(dir, published);
   });
 
