@@ -3,6 +3,10 @@
 # in fresh temporary directories, one case per project kind and framework,
 # each checking that the generated project really builds, starts and serves.
 #
+# The case create_package publishes the npm package create-geruest, which
+# scripts/npm_package.sh builds here first (with the release binaries), to a
+# registry of its own on the loopback.
+#
 # Needs the npm registry. When it does not answer, every case is reported as
 # skipped. Missing programs (nginx, chromium, docker-compose, the build
 # tools) are installed with apt-get when running as root.
@@ -110,6 +114,16 @@ shopt -s nullglob
 # cases (medium_*, react_native) first and lets the short ones fill the end
 files=("$suite"/${GERUEST_IT_ONLY:-*}.test.mjs)
 [ ${#files[@]} -gt 0 ] || { say "error: no case matches ${GERUEST_IT_ONLY:-*}" >&2; exit 1; }
+
+# The create-geruest case publishes the package that npm_package.sh builds
+# (with the release binaries it needs).
+for file in "${files[@]}"; do
+  if [ "$(basename "$file")" = create_package.test.mjs ] && [ "$registry_ok" = yes ]; then
+    bash "$repo/scripts/npm_package.sh" >/dev/null
+    version=$(sed -n 's/^project(geruest VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+    export GERUEST_IT_CREATE_PACKAGE="$repo/dist/npm/create-geruest-$version.tgz"
+  fi
+done
 
 cd "$suite"
 status=0
