@@ -12,8 +12,9 @@ namespace textbausteine {
 // SIGTERM and closes within its own deadline, all inside the grace period.
 // The security context meets the Pod Security Standard "restricted"; the
 // server writes nowhere, so the root file system is read-only without a
-// writable volume. Requests and limits: see the README's Kubernetes section
-// for how they were measured.
+// writable volume. Requests and limits fit the compiled backend's footprint,
+// measured with NODE_ENV=production: its resident memory idle and after
+// ten seconds of 32 keep-alive clients, which saturate its one core.
 inline constexpr std::string_view SmallWebProjectDeploymentTemplate = R"TEXT(apiVersion: apps/v1
 kind: Deployment
 metadata:
@@ -56,12 +57,14 @@ spec:
                 name: {{.DirName}}-config
             - secretRef:
                 name: {{.DirName}}-secret
+          # Gemessen: 58–63 MiB im Leerlauf, höchstens 122 MiB bei voller Last
+          # auf einem Kern (express etwa 4800, fastify 8600 Anfragen je Sekunde)
           resources:
             requests:
-              cpu: 50m
-              memory: 96Mi
+              cpu: 100m
+              memory: 128Mi
             limits:
-              cpu: 500m
+              cpu: "1"
               memory: 256Mi
           securityContext:
             allowPrivilegeEscalation: false
@@ -194,12 +197,14 @@ spec:
                 name: {{.DirName}}-config
             - secretRef:
                 name: {{.DirName}}-secret
+          # Gemessen: 58–63 MiB im Leerlauf, höchstens 122 MiB bei voller Last
+          # auf einem Kern (express etwa 4800, fastify 8600 Anfragen je Sekunde)
           resources:
             requests:
-              cpu: 50m
-              memory: 96Mi
+              cpu: 100m
+              memory: 128Mi
             limits:
-              cpu: 500m
+              cpu: "1"
               memory: 256Mi
           securityContext:
             runAsUser: 10001
