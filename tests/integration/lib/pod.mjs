@@ -7,11 +7,14 @@
 // pod: the preStop pause, then the stop signal, with a request in flight.
 
 import assert from 'node:assert/strict';
-import net from 'node:net';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-import { childrenOf } from './container.mjs';
+import { childrenOf, commandOf } from './container.mjs';
 import { buildBase } from './kubernetes.mjs';
-import { appEnv, start, tail } from './processes.mjs';
+import { appEnv, run, runOk, start, tail } from './processes.mjs';
+
+const clientScript = path.join(path.dirname(fileURLToPath(import.meta.url)), 'pod_client.mjs');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -31,10 +34,21 @@ export function userOf(pod, container) {
   return [uid, gid];
 }
 
-// Starts words as PID 1 of new PID and mount namespaces in which / is
-// mounted read-only, every directory of `writable` gets an empty tmpfs (an
-// emptyDir), and the process runs as uid:gid. Returns { proc, pid1 }.
-export async function startPodContainer(ctx, { words, cwd, env, user: [uid, gid], writable = [] }) {
+// A network namespace of its own with its loopback up, as a pod has: its
+// containers share it, and the checks reach them there. Removed at the end.
+export async function podNetwork(ctx) {
+  const name = `geruest-pod-${process.pid}-${Math.random().toString(36).slice(2, 8)}`;
+  await runOk('ip', ['netns', 'add', name], { logFile: ctx.log });
+  ctx.onEnd(() => runOk('ip', ['netns', 'delete', name], { logFile: ctx.log }));
+  await runOk('ip', ['netns', 'exec', name, 'ip', 'link', 'set', 'lo', 'up'], { logFile: ctx.log });
+  return name;
+}
+
+// Starts words as PID 1 of new PID and mount namespaces inside the pod's
+// network namespace, in which / is mounted read-only, every directory of
+// `writable` gets an empty tmpfs (an emptyDir), and the process runs as
+// uid:gid. Returns { proc, pid1 }.
+export async function startPodContainer(ctx, network, { words, cwd, env, user: [uid, gid], writable = [] }) {
   const script = [
     'set -e',
     'mount -o remount,bind,ro /',
@@ -42,94 +56,70 @@ export async function startPodContainer(ctx, { words, cwd, env, user: [uid, gid]
     'unset POD_WRITABLE',
     `exec setpriv --reuid=${uid} --regid=${gid} --clear-groups -- "$@"`,
   ].join('\n');
-  const proc = start('unshare', ['--mount', '--propagation', 'private', '--fork', '--pid', '--mount-proc', 'sh', '-c', script, 'pod', ...words], {
+  const proc = start('ip', ['netns', 'exec', network, 'unshare', '--mount', '--propagation', 'private', '--fork', '--pid', '--mount-proc', 'sh', '-c', script, 'pod', ...words], {
     cwd,
     env: appEnv({ ...env, POD_WRITABLE: writable.join(' ') }),
     logFile: ctx.log,
   });
   ctx.onEnd(() => proc.stop());
   let pid1 = 0;
+  // ip netns exec becomes unshare, whose one child is the first process
   for (let i = 0; i < 100 && !pid1; i++) {
-    [pid1 = 0] = childrenOf(proc.child.pid);
+    if (commandOf(proc.child.pid) === 'unshare') [pid1 = 0] = childrenOf(proc.child.pid);
     if (!pid1) await sleep(50);
   }
   assert.ok(pid1, `unshare started no first process:\n${tail(proc.output())}`);
   return { proc, pid1 };
 }
 
+async function client(ctx, network, args) {
+  const result = await run('ip', ['netns', 'exec', network, process.execPath, clientScript, ...args], { logFile: ctx.log, timeoutMs: 60_000 });
+  assert.equal(result.code, 0, `the pod's client failed:\n${tail(result.output)}`);
+  return result.stdout.trim();
+}
+
 // One GET as the kubelet sends it: healthy for 200 to 399 within the
 // probe's timeoutSeconds.
-export async function probeOnce(port, probe) {
-  const { path, port: named } = probe.httpGet;
-  assert.ok(named, 'the probe names no port');
-  const controller = new AbortController();
-  const timer = setTimeout(() => controller.abort(), (probe.timeoutSeconds ?? 1) * 1000);
-  try {
-    const response = await fetch(`http://127.0.0.1:${port}${path}`, { signal: controller.signal, redirect: 'manual' });
-    await response.arrayBuffer();
-    return response.status;
-  } catch (err) {
-    return `no answer (${err.name})`;
-  } finally {
-    clearTimeout(timer);
-  }
+async function probeOnce(ctx, network, port, probe) {
+  const answer = await client(ctx, network, ['probe', String(port), probe.httpGet.path, String(probe.timeoutSeconds ?? 1)]);
+  return answer === 'none' ? 'no answer in time' : Number(answer);
 }
+
+const healthy = (status) => typeof status === 'number' && status >= 200 && status < 400;
 
 // The startup probe until it passes (within periodSeconds × failureThreshold),
 // then readiness and liveness once each.
-export async function expectProbesPass(port, container) {
+export async function expectProbesPass(ctx, network, port, container) {
   const startup = container.startupProbe;
   const deadline = Date.now() + startup.periodSeconds * startup.failureThreshold * 1000;
-  let status;
   for (;;) {
-    status = await probeOnce(port, startup);
-    if (typeof status === 'number' && status >= 200 && status < 400) break;
+    const status = await probeOnce(ctx, network, port, startup);
+    if (healthy(status)) break;
     assert.ok(Date.now() < deadline, `${container.name}: the startup probe on ${startup.httpGet.path} never passed: ${status}`);
-    await sleep(200);
+    await sleep(startup.periodSeconds * 1000);
   }
   for (const name of ['readinessProbe', 'livenessProbe']) {
-    const answered = await probeOnce(port, container[name]);
-    assert.ok(typeof answered === 'number' && answered >= 200 && answered < 400,
-      `${container.name}: the ${name} on ${container[name].httpGet.path} answered ${answered}`);
+    const status = await probeOnce(ctx, network, port, container[name]);
+    assert.ok(healthy(status), `${container.name}: the ${name} on ${container[name].httpGet.path} answered ${status}`);
   }
 }
 
-// A request whose headers are on their way when the stop comes: sent in two
-// parts, the second after `signal` was sent. Resolves with the status line.
-function requestAcross(port, path, signal) {
-  return new Promise((resolve, reject) => {
-    const socket = net.connect(port, '127.0.0.1');
-    let answer = '';
-    socket.setEncoding('utf8');
-    socket.on('data', (chunk) => { answer += chunk; });
-    socket.on('error', reject);
-    socket.on('close', () => resolve(answer.split('\r\n')[0]));
-    socket.on('connect', async () => {
-      socket.write(`GET ${path} HTTP/1.1\r\nHost: pod\r\n`);
-      await sleep(100);
-      await signal();
-      await sleep(300);
-      socket.end('Connection: close\r\n\r\n');
-    });
-  });
-}
-
-// The kubelet's stop: the preStop pause, then the stop signal to PID 1 while a
-// request is in flight; the request is answered and PID 1 ends with status
-// 0 within what is left of the grace period. Resolves with the seconds from
-// the signal to the end.
-export async function expectPodStop(pod, started, { port, path, container, stopSignal = 'SIGTERM' }) {
-  const pause = container.lifecycle.preStop.sleep.seconds;
+// The kubelet's stop: the preStop pause, then each container's stop signal
+// to its PID 1 while a request to `path` is in flight; the request is
+// answered and every container ends with status 0 within what is left of
+// the grace period. `stops`: [{ started, signal, name }]. Resolves with the
+// seconds from the signal to the last end.
+export async function expectPodStop(ctx, network, pod, { port, path, stops }) {
+  const pause = Math.max(...pod.containers.map((c) => c.lifecycle.preStop.sleep.seconds));
   await sleep(pause * 1000);
-  let signalled = 0;
-  const status = await requestAcross(port, path, async () => {
-    signalled = Date.now();
-    process.kill(started.pid1, stopSignal);
-  });
-  assert.match(status, /^HTTP\/1\.1 200 /, `the request in flight at ${stopSignal} got "${status}"`);
+  const signalled = Date.now();
+  const status = await client(ctx, network, ['across', String(port), path, ...stops.map((s) => `${s.started.pid1}:${s.signal}`)]);
+  assert.match(status, /^HTTP\/1\.1 200 /, `the request in flight at the stop got "${status}"`);
   const left = (pod.terminationGracePeriodSeconds - pause) * 1000;
-  const ended = await Promise.race([started.proc.exited, sleep(left).then(() => null)]);
-  assert.ok(ended, `still running ${left / 1000} s after ${stopSignal}, the rest of the grace period:\n${tail(started.proc.output())}`);
-  assert.equal(ended.code, 0, `ended with ${ended.code ?? ended.signal} after ${stopSignal}:\n${tail(started.proc.output())}`);
+  for (const { started, signal, name } of stops) {
+    const ended = await Promise.race([started.proc.exited, sleep(left).then(() => null)]);
+    assert.ok(ended, `${name} still runs ${left / 1000} s after ${signal}:\n${tail(started.proc.output())}`);
+    assert.equal(ended.code, 0, `${name} ended with ${ended.code ?? ended.signal} after ${signal}:\n${tail(started.proc.output())}`);
+  }
   return (Date.now() - signalled) / 1000;
 }

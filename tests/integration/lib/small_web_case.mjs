@@ -12,7 +12,7 @@ import { checkEditorConfigurations } from './editor_configs.mjs';
 import { checkFirstCommit, gitIdentity } from './repository.mjs';
 import { freePort, httpGet, waitUntilFree } from './network.mjs';
 import { nextStep, withPrintedCommand } from './next_steps.mjs';
-import { expectPodStop, expectProbesPass, podOf, startPodContainer, userOf } from './pod.mjs';
+import { expectPodStop, expectProbesPass, podNetwork, podOf, startPodContainer, userOf } from './pod.mjs';
 import { languageEnv } from './project.mjs';
 import {
   checkBackendPackage,
@@ -164,17 +164,21 @@ export function smallWebCase(framework, portBlock, { git = false, language, kube
           const [container] = pod.spec.containers;
           const port = container.ports.find((p) => p.name === 'http').containerPort;
           assert.equal(String(port), pod.env.PORT, 'the container port is not the PORT the ConfigMap gives');
-          const started = await startPodContainer(ctx, {
+          const network = await podNetwork(ctx);
+          const started = await startPodContainer(ctx, network, {
             words: commandWords(layout.stage.cmd),
             cwd: layout.workdir,
             env: { ...layout.stage.env, ...pod.env },
             user: userOf(pod.spec, container),
           });
-          await expectProbesPass(port, container);
+          await expectProbesPass(ctx, network, port, container);
           assert.equal(uidOf(started.pid1), userOf(pod.spec, container)[0]);
-          const seconds = await expectPodStop(pod.spec, started, { port, path: '/', container });
+          const seconds = await expectPodStop(ctx, network, pod.spec, {
+            port,
+            path: '/',
+            stops: [{ started, signal: 'SIGTERM', name: container.name }],
+          });
           t.diagnostic(`ended ${seconds.toFixed(2)} s after SIGTERM, with the request in flight answered`);
-          await waitUntilFree(port);
         },
       );
     }
