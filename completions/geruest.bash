@@ -7,7 +7,7 @@
 _geruest_options=(
   --kind:'a b c small medium react-native' -k:'a b c small medium react-native'
   --name:- --server:'express fastify' -s:'express fastify' --frontend:'cra vite'
-  --backend-port:8800 --nginx-port:80 --frontend-port:3000
+  --backend-port:8800 --nginx-port:80 --frontend-port:3000 --deploy:'compose kubernetes'
   --yes -y --git --overwrite --dry-run -n --help -h --version -V
 )
 

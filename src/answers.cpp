@@ -69,6 +69,12 @@ std::optional<std::string> frontendFromAnswer(std::string_view answer) {
   return std::nullopt;
 }
 
+std::optional<std::string> deployFromAnswer(std::string_view answer) {
+  std::string deploy = normalised(answer);
+  if (deploy == "compose" || deploy == "kubernetes") return deploy;
+  return std::nullopt;
+}
+
 std::optional<bool> confirmationFromAnswer(std::string_view answer, std::optional<bool> whenEmpty) {
   std::string reply = normalised(answer);
   if (reply == "j" || reply == "y") return true;
@@ -111,6 +117,7 @@ std::string usageErrorForKind(const Answers& answers, char kind) {
   };
   const Given options[] = {
       {answers.server.has_value(), "--server", answers.server.value_or(""), true},
+      {answers.deploy.has_value(), "--deploy", answers.deploy.value_or(""), true},
       {answers.backendPort.has_value(), "--backend-port", portText(answers.backendPort.value_or(0)), true},
       {answers.nginxPort.has_value(), "--nginx-port", portText(answers.nginxPort.value_or(0)), false},
       {answers.frontendPort.has_value(), "--frontend-port", portText(answers.frontendPort.value_or(0)), false},

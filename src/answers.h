@@ -23,6 +23,7 @@ struct Answers {
   std::optional<std::string> dirName;  // the sanitised project name
   std::optional<std::string> server;   // "express" or "fastify"
   std::optional<std::string> frontend; // "cra" or "vite"
+  std::optional<std::string> deploy;   // "compose" or "kubernetes"
   std::optional<std::int64_t> backendPort;
   std::optional<std::int64_t> nginxPort;
   std::optional<std::int64_t> frontendPort;
@@ -45,6 +46,9 @@ std::optional<std::string> serverFromAnswer(std::string_view answer);
 
 // cra or vite, compared lower-cased and trimmed.
 std::optional<std::string> frontendFromAnswer(std::string_view answer);
+
+// compose or kubernetes, compared lower-cased and trimmed.
+std::optional<std::string> deployFromAnswer(std::string_view answer);
 
 // A yes or no: j or n, and y for yes in every language, compared
 // lower-cased and trimmed. An empty answer gives `whenEmpty` (none: it is

@@ -13,6 +13,9 @@ struct Config {
   std::string NginxProxyDefaultConf;  // always empty; no template uses it
   std::string Frontend;               // "cra" or "vite" for the medium kind; empty otherwise
   bool Git = false;                   // the project becomes a git repository with a first commit
+  // "compose" (the compose file alone) or "kubernetes" (a kustomize base
+  // beside it) for kinds a and b; empty otherwise
+  std::string Deploy = {};
 };
 
 // The data of the editor templates.

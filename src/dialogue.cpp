@@ -97,6 +97,7 @@ std::variant<DialogueResult, DialogueStop> runDialogue(Input& in, const Answers&
     result.config.ServerChoice = std::get<std::string>(server);
   }
   if (result.option == 'b') result.config.Frontend = answers.frontend.value_or("cra");
+  result.config.Deploy = answers.deploy.value_or("compose");
 
   struct PortSlot {
     const std::optional<std::int64_t>& given;

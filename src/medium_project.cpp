@@ -1,6 +1,7 @@
 #include "medium_project.h"
 
 #include "frontend_edits.h"
+#include "kubernetes_manifests.h"
 #include "messages.h"
 #include "node_tools.h"
 #include "textbausteine/medium_project_docker_compose.h"
@@ -63,6 +64,7 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   add(DirectoryStep{"docker", DirectoryStep::Rule::ExitOne, tr("Fehler beim Erstellen des Verzeichnisses docker: %s"),
                     ""});
   add(projectFile("docker/start.sh", textbausteine::MediumProjectStartScriptTemplate, data));
+  addAll(kubernetesSteps(config, data));
   // Vite's configuration file carries the development port and the proxy,
   // which create-react-app takes from package.json; create-vite's own is a
   // stub and is replaced.
@@ -78,8 +80,7 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   if (config.Git) add(repositoryStep({frontendGit}));
 
   plan.successLine = tr("Mittleres Projekt erfolgreich initialisiert.");
-  plan.nextSteps = nextStepLines(
-      place, {
+  std::vector<NextStep> next = {
                  commandNextStep(tr("Backend starten"), startBackendCommand()),
                  {tr("Backend-API"), "http://localhost:" + std::to_string(config.BackendPort) + "/api/hello",
                   std::nullopt},
@@ -88,6 +89,8 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
                   std::nullopt},
                  {tr("Netzwerk, einmalig"), "docker network create Backend", std::nullopt},
                  {tr("Container starten"), "docker compose up --build", ""},
-             });
+  };
+  for (NextStep& step : kubernetesNextSteps(config)) next.push_back(std::move(step));
+  plan.nextSteps = nextStepLines(place, next);
   return plan;
 }

@@ -120,3 +120,14 @@ Command startFrontendCommand(std::string_view frontend) {
 }
 
 Command startMetroCommand() { return {"npx", {"react-native", "start"}, "MyReactNativeApp"}; }
+
+Command imageBuildCommand(const std::string& image, const std::string& target) {
+  Command command{"docker", {"build"}, ""};
+  if (!target.empty()) command.args.insert(command.args.end(), {"--target", target});
+  command.args.insert(command.args.end(), {"-t", image, "."});
+  return command;
+}
+
+Command imagePushCommand(const std::string& image) { return {"docker", {"push", image}, ""}; }
+
+Command kubernetesApplyCommand(const std::string& directory) { return {"kubectl", {"apply", "-k", directory}, ""}; }

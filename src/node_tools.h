@@ -70,3 +70,10 @@ std::vector<std::pair<std::string, std::string>> backendScripts(bool withStaticS
 Command startBackendCommand();
 Command startFrontendCommand(std::string_view frontend);
 Command startMetroCommand();
+
+// For the next steps of --deploy kubernetes: an image built from the
+// project's Dockerfile (a target of it, or its last stage when empty), its
+// push, and the kustomize base applied.
+Command imageBuildCommand(const std::string& image, const std::string& target);
+Command imagePushCommand(const std::string& image);
+Command kubernetesApplyCommand(const std::string& directory);

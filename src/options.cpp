@@ -25,6 +25,7 @@ enum OptionId : int {
   FrontendPortOption,
   GitOption,
   OverwriteOption,
+  DeployOption,
 };
 
 const option longOptions[] = {
@@ -35,6 +36,7 @@ const option longOptions[] = {
     {"backend-port", required_argument, nullptr, BackendPortOption},
     {"nginx-port", required_argument, nullptr, NginxPortOption},
     {"frontend-port", required_argument, nullptr, FrontendPortOption},
+    {"deploy", required_argument, nullptr, DeployOption},
     {"yes", no_argument, nullptr, YesOption},
     {"git", no_argument, nullptr, GitOption},
     {"overwrite", no_argument, nullptr, OverwriteOption},
@@ -60,6 +62,8 @@ std::string acceptedValues(int id) {
       return "express, fastify";
     case FrontendOption:
       return "cra, vite";
+    case DeployOption:
+      return "compose, kubernetes";
     default:
       return tr("eine Portnummer von 1 bis 65535");
   }
@@ -96,6 +100,8 @@ std::string takeValue(int id, std::string_view value, Answers& answers) {
       return take(portFromAnswer(value), answers.backendPort);
     case NginxPortOption:
       return take(portFromAnswer(value), answers.nginxPort);
+    case DeployOption:
+      return take(deployFromAnswer(value), answers.deploy);
     default:
       return take(portFromAnswer(value), answers.frontendPort);
   }
@@ -268,6 +274,9 @@ std::string helpText() {
          "      --backend-port=PORT   Port des Backends, Arten a und b (Standard 8800)\n"
          "      --nginx-port=PORT     Port von nginx, Art b (Standard 80)\n"
          "      --frontend-port=PORT  Port des Frontends, Art b (Standard 3000)\n"
+         "      --deploy=ZIEL         Bereitstellung der Arten a und b: compose\n"
+         "                            (Standard) oder kubernetes (dazu Manifeste in\n"
+         "                            deploy/kubernetes)\n"
          "  -y, --yes                 jede Frage mit Standardwert nimmt ihn, ohne zu\n"
          "                            fragen; ein belegter Port wird behalten; die\n"
          "                            Standardeingabe wird nicht gelesen\n"

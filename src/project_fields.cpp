@@ -56,6 +56,8 @@ TemplateFields templateFields(const Config& config) {
       {"NoCacheFiles", std::string(frontend.noCacheFiles)},
       {"NodeImage", std::string(nodeImage)},
       {"NginxImage", std::string(nginxImage)},
+      // What the Service publishes: the port the compose file publishes too
+      {"ServicePort", std::to_string(config.NginxPort != 0 ? config.NginxPort : config.BackendPort)},
   };
 }
 

@@ -1,5 +1,6 @@
 #include "small_web_project.h"
 
+#include "kubernetes_manifests.h"
 #include "messages.h"
 #include "node_tools.h"
 #include "textbausteine/docker_compose.h"
@@ -29,6 +30,7 @@ Plan initializeSmallWebProject(const Config& config, const ProjectPlace& place) 
                   data));
   add(projectFile("Dockerfile", textbausteine::SmallWebProjectDockerfileTemplate, data));
   add(projectFile("docker-compose.yml", textbausteine::DockerComposeTemplate, data));
+  addAll(kubernetesSteps(config, data));
 
   // A fresh project answers GET / with a page of its own, not with a 404.
   add(fileIfMissing("backend/src/static/index.html", textbausteine::SmallWebProjectIndexHtmlTemplate, data,
@@ -40,9 +42,11 @@ Plan initializeSmallWebProject(const Config& config, const ProjectPlace& place) 
 
   plan.successLine = tr("Kleines Webprojekt erfolgreich initialisiert.");
   const std::string port = std::to_string(config.BackendPort);
-  plan.nextSteps = nextStepLines(place, {
-                                            commandNextStep(tr("Backend starten"), startBackendCommand()),
-                                            {tr("Im Browser öffnen"), "http://localhost:" + port + "/", std::nullopt},
-                                        });
+  std::vector<NextStep> next = {
+      commandNextStep(tr("Backend starten"), startBackendCommand()),
+      {tr("Im Browser öffnen"), "http://localhost:" + port + "/", std::nullopt},
+  };
+  for (NextStep& step : kubernetesNextSteps(config)) next.push_back(std::move(step));
+  plan.nextSteps = nextStepLines(place, next);
   return plan;
 }

@@ -115,7 +115,10 @@ TEST(Dockerfiles, BaseImagesArePinnedAndEveryNodeStageRunsTheSameMajor) {
       EXPECT_TRUE(std::regex_match(stage.base, std::regex(R"((node|nginx):\d+(\.\d+)*-[a-z]+(-slim)?)")))
           << stage.base;
     }
-    for (std::size_t i = 0; i + 1 < stages.size(); ++i) EXPECT_EQ(stages[i].base, "node:26-trixie-slim") << i;
+    for (std::size_t i = 0; i + 1 < stages.size(); ++i) {
+      // the medium kind's nginx target (for Kubernetes) stands beside the Node stages
+      EXPECT_EQ(stages[i].base, stages[i].name == "nginx" ? "nginx:1.30-trixie" : "node:26-trixie-slim") << i;
+    }
   }
   // nginx's stable lines have even minor numbers
   const std::vector<Stage> medium = render(cases[1]);

@@ -13,7 +13,11 @@ namespace textbausteine {
 // image with the node binary of the Node stages, so that the backend runs on
 // the major it was built and resolved with. Its site (nginx/default.conf)
 // and its start script (docker/start.sh) are files of the project. The two
-// frontends differ in where their build lands (FrontendBuildDir).
+// frontends differ in where their build lands (FrontendBuildDir). Two
+// further targets build the backend and nginx as images of their own, for
+// the two containers of a Kubernetes pod (--target backend, --target nginx);
+// the last stage, which docker build and compose take by default, is the
+// one image that runs both.
 inline constexpr std::string_view MediumProjectDockerfileTemplate = R"TEXT(# Build-Phase: React-Frontend
 FROM {{.NodeImage}} AS frontend-build
 WORKDIR /usr/src/app/frontend
@@ -39,6 +43,26 @@ WORKDIR /usr/src/app/backend
 COPY backend/package.json backend/package-lock.json ./
 RUN npm ci --omit=dev
 
+# Für Kubernetes (docker build --target backend): das Backend allein, als
+# Container neben nginx im selben Pod; es läuft als Benutzer 10001
+FROM {{.NodeImage}} AS backend
+ENV NODE_ENV=production
+WORKDIR /usr/src/app/backend
+COPY --from=backend-dependencies /usr/src/app/backend/node_modules ./node_modules
+COPY --from=backend-build /usr/src/app/backend/dist ./dist
+USER 10001:10001
+CMD ["node", "dist/index.js"]
+
+# Für Kubernetes (docker build --target nginx): nginx allein, ohne root auf
+# Port 8080, auf den der Service den nginx-Port des Projekts abbildet; das
+# Stoppsignal des nginx-Images (SIGQUIT) beendet es geordnet
+FROM {{.NginxImage}} AS nginx
+COPY --from=frontend-build /usr/src/app/frontend/{{.FrontendBuildDir}} /var/www/html
+COPY nginx/default.conf /etc/nginx/conf.d/default.conf
+RUN sed -i 's/^\(\s*listen\s\+\){{.NginxPort}};/\18080;/' /etc/nginx/conf.d/default.conf
+USER 101:101
+EXPOSE 8080
+
 # Produktionsphase: nginx liefert das Frontend aus und leitet /api an das Backend weiter
 FROM {{.NginxImage}}
 ENV NODE_ENV=production
@@ -59,9 +83,10 @@ COPY --from=backend-dependencies /usr/src/app/backend/node_modules ./backend/nod
 COPY --from=backend-build /usr/src/app/backend/dist ./backend/dist
 COPY docker/start.sh ./start.sh
 EXPOSE {{.NginxPort}}
-# Gesund, solange nginx antwortet und das Backend dahinter (ein 404 der API ist eine Antwort, ein 502 nicht)
+# Gesund, solange das Backend seine API-Route über nginx mit 200 beantwortet
+# (dieselbe Stelle wie die Proben des Kubernetes-Manifests)
 HEALTHCHECK --interval=30s --timeout=5s --start-period=10s --retries=3 \
-  CMD ["node", "-e", "fetch('http://127.0.0.1:{{.NginxPort}}/api/').then((r) => process.exit(r.status < 500 ? 0 : 1), () => process.exit(1))"]
+  CMD ["node", "-e", "fetch('http://127.0.0.1:{{.NginxPort}}/api/hello').then((r) => process.exit(r.ok ? 0 : 1), () => process.exit(1))"]
 
 # Startkommando in Exec-Form: das Skript ist PID 1 (der Einstiegspunkt des
 # nginx-Images führt jedes andere Kommando als nginx unverändert aus), startet

@@ -76,6 +76,21 @@ TEST(MediumDockerfile, InstructionsInOrder) {
                   "WORKDIR /usr/src/app/backend",
                   "COPY backend/package.json backend/package-lock.json ./",
                   "RUN npm ci --omit=dev",
+                  // the Kubernetes pod's two containers, each a target of its own
+                  "FROM node:26-trixie-slim AS backend",
+                  "ENV NODE_ENV=production",
+                  "WORKDIR /usr/src/app/backend",
+                  "COPY --from=backend-dependencies /usr/src/app/backend/node_modules ./node_modules",
+                  "COPY --from=backend-build /usr/src/app/backend/dist ./dist",
+                  "USER 10001:10001",
+                  "CMD [\"node\", \"dist/index.js\"]",
+                  "FROM nginx:1.30-trixie AS nginx",
+                  "COPY --from=frontend-build /usr/src/app/frontend/" + c.buildDir + " /var/www/html",
+                  "COPY nginx/default.conf /etc/nginx/conf.d/default.conf",
+                  "RUN sed -i 's/^\\(\\s*listen\\s\\+\\)4711;/\\18080;/' /etc/nginx/conf.d/default.conf",
+                  "USER 101:101",
+                  "EXPOSE 8080",
+                  // the one image of the compose file, docker build's default
                   "FROM nginx:1.30-trixie",
                   "ENV NODE_ENV=production",
                   "RUN apt-get update \\",
@@ -110,11 +125,13 @@ TEST(MediumDockerfile, PortsStandInExposeAndTheHealthCheckOnly) {
   for (const FrontendCase& c : frontendCases) {
     SCOPED_TRACE("frontend \"" + c.frontend + "\"");
     std::string rendered = render(textbausteine::MediumProjectDockerfileTemplate, shopWith(c.frontend));
-    EXPECT_EQ(occurrences(rendered, "4711"), 2u);
+    // and where the nginx target moves the site from it to 8080
+    EXPECT_EQ(occurrences(rendered, "4711"), 3u);
     // the backend's port is the site's business (nginx/default.conf)
     EXPECT_EQ(occurrences(rendered, "9123"), 0u);
     EXPECT_EQ(occurrences(rendered, "3456"), 0u);
-    EXPECT_NE(rendered.find("fetch('http://127.0.0.1:4711/api/')"), std::string::npos);
+    // the backend's own route, answered 200 only when it serves, as the Kubernetes probes ask
+    EXPECT_NE(rendered.find("fetch('http://127.0.0.1:4711/api/hello').then((r) => process.exit(r.ok ? 0 : 1)"), std::string::npos);
   }
 }
 

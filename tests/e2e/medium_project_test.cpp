@@ -384,7 +384,7 @@ TEST_F(MediumProject, EachPortStandsWhereItBelongs) {
   };
   const Expectation expectations[] = {
       {"backend/src/index.ts", 2, 0, 0},
-      {"Dockerfile", 0, 2, 0},  // EXPOSE and the health check
+      {"Dockerfile", 0, 3, 0},  // EXPOSE, the health check and the nginx target's move to 8080
       {"nginx/default.conf", 2, 1, 0},
       {"docker-compose.yml", 0, 1, 0},
       {"frontend/package.json", 1, 0, 2},

@@ -26,13 +26,15 @@ function baseImageFile(stages, stageName, source) {
   return null;
 }
 
-// Returns { stage, stages, rootDir, workdir, copied } with workdir the host
-// path of the stage's working directory under rootDir. The build stages go
-// to stagesDir.
-export async function layoutFinalStage(dockerfileText, contextDir, rootDir, stagesDir, logFile) {
+// Returns { stage, stages, rootDir, workdir, copied, built } with workdir the
+// host path of the stage's working directory under rootDir. The build stages
+// go to stagesDir; `built` (stage name to directory) may come from an
+// earlier layout of the same Dockerfile, which it then reuses. `target`
+// names another stage than the last, as docker build --target does.
+export async function layoutFinalStage(dockerfileText, contextDir, rootDir, stagesDir, logFile, { target, built = new Map() } = {}) {
   const stages = parseStages(dockerfileText);
-  const stage = stages[stages.length - 1];
-  const built = new Map();
+  const stage = target ? stages.find((s) => s.name === target) : stages[stages.length - 1];
+  if (!stage) throw new Error(`the Dockerfile has no stage ${target}`);
   const excluded = dockerignoreFilter(contextDir);
   const copied = [];
   for (const copy of stage.copies) {
@@ -61,7 +63,7 @@ export async function layoutFinalStage(dockerfileText, contextDir, rootDir, stag
   }
   const workdir = path.join(rootDir, stage.workdir);
   fs.mkdirSync(workdir, { recursive: true });
-  return { stage, stages, rootDir, workdir, copied };
+  return { stage, stages, rootDir, workdir, copied, built };
 }
 
 // Node finds packages in node_modules of every directory above a script;

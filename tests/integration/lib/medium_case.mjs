@@ -15,6 +15,7 @@ import { childrenOf, commandOf, containerSkip, endOf, runHealthcheck, treeSize, 
 import { checkEditorConfigurations } from './editor_configs.mjs';
 import { freePort, httpGet, httpGetStatus, waitUntilFree } from './network.mjs';
 import { nextStep, withPrintedCommand } from './next_steps.mjs';
+import { checkMediumPod } from './medium_pod.mjs';
 import { moveSitePaths, nginxStandIn, nginxTest, siteFileOf, startNginx, writeMainConfig } from './nginx.mjs';
 import { runOk, start, tail } from './processes.mjs';
 import { readJson } from './project.mjs';
@@ -154,9 +155,11 @@ async function expectHello(url) {
   assert.deepEqual(JSON.parse(response.body), hello, `GET ${url}`);
 }
 
-export function mediumCase(framework, portBlock, frontendKind = 'cra') {
+// kubernetes: with --deploy kubernetes, and the pod's two containers run
+// from their Dockerfile targets as the Deployment runs them.
+export function mediumCase(framework, portBlock, frontendKind = 'cra', { kubernetes = false } = {}) {
   const fe = frontends[frontendKind];
-  const title = frontendKind === 'cra' ? `b/${framework}: medium project` : `b/${framework}: medium project with ${frontendKind}`;
+  const title = `b/${framework}${kubernetes ? ' --deploy kubernetes' : ''}: medium project${frontendKind === 'cra' ? '' : ` with ${frontendKind}`}`;
   projectCase(title, async (ctx) => {
     const name = frontendKind === 'cra' ? `shop-${framework}` : `shop-${frontendKind}-${framework}`;
     const backendPort = await freePort(portBlock);
@@ -179,6 +182,7 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra') {
         ? [['b', name, framework, ...ports], []]
         : [[], ['--kind', 'b', '--name', name, '--server', framework, '--frontend', frontendKind,
             '--backend-port', ports[0], '--nginx-port', ports[1], '--frontend-port', ports[2], '--yes']];
+    if (kubernetes) args.push('--deploy', 'kubernetes');
 
     // First as on a machine whose npm configuration says yes=false: the
     // fetch is refused, nothing of a frontend is left, and the same command
@@ -266,7 +270,8 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra') {
       assert.deepEqual(layout.stage.expose, [nginxPort], 'the image exposes another port than the nginx port');
       assert.equal(layout.stage.env.NODE_ENV, 'production', 'the final stage does not set NODE_ENV=production');
       // every Node stage on one image, and the final stage's node taken from one of them
-      const nodeStages = layout.stages.slice(0, -1);
+      // (the nginx target, for a Kubernetes pod, is nginx's image as the final stage is)
+      const nodeStages = layout.stages.slice(0, -1).filter((s) => s.name !== 'nginx');
       assert.equal(new Set(nodeStages.map((s) => s.base)).size, 1, `the build stages differ in their base: ${nodeStages.map((s) => s.base)}`);
       const node = layout.copied.find((c) => c.destination === '/usr/local/bin/node');
       assert.ok(node && nodeStages.some((s) => s.name === node.from), 'the final stage does not take node from the Node stages');
@@ -391,6 +396,14 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra') {
         await waitUntilFree(backendPort);
       }
     });
+
+    if (kubernetes) {
+      await ctx.check(
+        "the pod's nginx and backend, each from its Dockerfile target, run as the Deployment runs them: its users, read-only roots, its probes, and a stop after the preStop pause that answers the request in flight",
+        { needs: [served] },
+        (t) => checkMediumPod(ctx, layout, t),
+      );
+    }
 
     await ctx.check('the compose file builds this image', { needs: [tool] }, () =>
       checkCompose(ctx, { serviceName: name, servedPort: nginxPort }),

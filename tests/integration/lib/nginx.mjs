@@ -77,6 +77,11 @@ export async function nginxTest(config, logFile) {
   assert.equal(result.code, 0, `nginx -t rejects the site:\n${tail(result.output)}`);
 }
 
+// The host's nginx with the suite's main configuration, as words to run.
+export function nginxCommand(config) {
+  return [findNginx(), ...nginxArgs(config), '-g', 'daemon off;'];
+}
+
 export function startNginx(config, logFile) {
   return start('nginx', [...nginxArgs(config), '-g', 'daemon off;'], { logFile, env: childEnv(), ...unprivileged() });
 }

@@ -6,11 +6,13 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { projectCase } from './case.mjs';
+import { commandWords } from './dockerfile.mjs';
 import { containerSkip, runHealthcheck, treeSize, uidOf } from './container.mjs';
 import { checkEditorConfigurations } from './editor_configs.mjs';
 import { checkFirstCommit, gitIdentity } from './repository.mjs';
 import { freePort, httpGet, waitUntilFree } from './network.mjs';
 import { nextStep, withPrintedCommand } from './next_steps.mjs';
+import { expectPodStop, expectProbesPass, podNetwork, podOf, startPodContainer, userOf } from './pod.mjs';
 import { languageEnv } from './project.mjs';
 import {
   checkBackendPackage,
@@ -57,9 +59,12 @@ const successLines = { de: 'Kleines Webprojekt erfolgreich initialisiert.', en: 
 // git: the tool runs with --git, and the project is checked to be one clean
 // first commit. language: the tool runs in that language's locale (none: as
 // the suite's environment has it, German or C), and its lines are read in it.
-export function smallWebCase(framework, portBlock, { git = false, language } = {}) {
+// kubernetes: with --deploy kubernetes, and the image is also run as its pod
+// would run it.
+export function smallWebCase(framework, portBlock, { git = false, language, kubernetes = false } = {}) {
   const spoken = language ?? 'de';
-  projectCase(`a/${framework}${git ? ' --git' : ''}${language ? ` in ${language}` : ''}: small web project`, async (ctx) => {
+  const title = `a/${framework}${git ? ' --git' : ''}${kubernetes ? ' --deploy kubernetes' : ''}${language ? ` in ${language}` : ''}`;
+  projectCase(`${title}: small web project`, async (ctx) => {
     const name = `site-${framework}`;
     const backendPort = await freePort(portBlock);
     const tool = 'the tool creates the project';
@@ -71,7 +76,7 @@ export function smallWebCase(framework, portBlock, { git = false, language } = {
     await ctx.check(tool, {}, async () => {
       const env = { ...(git ? gitIdentity : {}), ...(language ? languageEnv(language) : {}) };
       ({ stdout } = await checkToolRun(ctx, ['a', name, framework, String(backendPort)], successLines[spoken],
-        { args: git ? ['--git'] : [], env }));
+        { args: [...(git ? ['--git'] : []), ...(kubernetes ? ['--deploy', 'kubernetes'] : [])], env }));
       const page = path.join(ctx.project, 'backend', 'src', 'static', 'index.html');
       assert.ok(fs.existsSync(page), 'no first page backend/src/static/index.html');
       html = fs.readFileSync(page, 'utf8');
@@ -114,12 +119,14 @@ export function smallWebCase(framework, portBlock, { git = false, language } = {
       checkEditorConfigurations(ctx, { backendPort, probePath: '/' }),
     );
 
+    let layout;
+    const imageRuns = 'the image, built and laid out without Docker, serves the site as PID 1, unprivileged, and stops on SIGTERM';
     await ctx.check(
-      'the image, built and laid out without Docker, serves the site as PID 1, unprivileged, and stops on SIGTERM',
+      imageRuns,
       { needs: [tool], skip: containerSkip },
       async (t) => {
         plantHostOnlyFiles(ctx);
-        const layout = await layoutImage(ctx);
+        layout = await layoutImage(ctx);
         checkNoHostOnlyFiles(ctx);
         assert.deepEqual(layout.stage.expose, [backendPort], 'the image exposes another port than the backend port');
         assert.equal(layout.stage.env.NODE_ENV, 'production', 'the final stage does not set NODE_ENV=production');
@@ -147,6 +154,34 @@ export function smallWebCase(framework, portBlock, { git = false, language } = {
         await waitUntilFree(productionPort);
       },
     );
+
+    if (kubernetes) {
+      await ctx.check(
+        'the image runs as its pod runs it: the manifest\'s user, a read-only root, its probes, and a stop after the preStop pause that answers the request in flight',
+        { needs: [imageRuns] },
+        async (t) => {
+          const pod = await podOf(ctx.project, ctx.log);
+          const [container] = pod.spec.containers;
+          const port = container.ports.find((p) => p.name === 'http').containerPort;
+          assert.equal(String(port), pod.env.PORT, 'the container port is not the PORT the ConfigMap gives');
+          const network = await podNetwork(ctx);
+          const started = await startPodContainer(ctx, network, {
+            words: commandWords(layout.stage.cmd),
+            cwd: layout.workdir,
+            env: { ...layout.stage.env, ...pod.env },
+            user: userOf(pod.spec, container),
+          });
+          await expectProbesPass(ctx, network, port, container);
+          assert.equal(uidOf(started.pid1), userOf(pod.spec, container)[0]);
+          const seconds = await expectPodStop(ctx, network, pod.spec, {
+            port,
+            path: '/',
+            stops: [{ started, signal: 'SIGTERM', name: container.name }],
+          });
+          t.diagnostic(`ended ${seconds.toFixed(2)} s after SIGTERM, with the request in flight answered`);
+        },
+      );
+    }
 
     await ctx.check('the compose file builds this image', { needs: [tool] }, () =>
       checkCompose(ctx, { serviceName: name, servedPort: backendPort }),
