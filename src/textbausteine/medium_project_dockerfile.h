@@ -62,6 +62,8 @@ COPY nginx/default.conf /etc/nginx/conf.d/default.conf
 RUN sed -i 's/^\(\s*listen\s\+\){{.NginxPort}};/\18080;/' /etc/nginx/conf.d/default.conf
 USER 101:101
 EXPOSE 8080
+# Nach dem Stoppsignal höchstens 8 s für laufende Anfragen, wie im Compose-Image
+CMD ["nginx", "-g", "daemon off; worker_shutdown_timeout 8s;"]
 
 # Produktionsphase: nginx liefert das Frontend aus und leitet /api an das Backend weiter
 FROM {{.NginxImage}}

@@ -90,6 +90,7 @@ TEST(MediumDockerfile, InstructionsInOrder) {
                   "RUN sed -i 's/^\\(\\s*listen\\s\\+\\)4711;/\\18080;/' /etc/nginx/conf.d/default.conf",
                   "USER 101:101",
                   "EXPOSE 8080",
+                  "CMD [\"nginx\", \"-g\", \"daemon off; worker_shutdown_timeout 8s;\"]",
                   // the one image of the compose file, docker build's default
                   "FROM nginx:1.30-trixie",
                   "ENV NODE_ENV=production",

@@ -51,8 +51,11 @@ export async function checkMediumPod(ctx, finalLayout, t) {
     env: { ...backend.stage.env, ...pod.env },
     user: userOf(pod.spec, backendContainer),
   });
+  // the target's own command, on the host's nginx with the suite's configuration
+  const [program, ...options] = commandWords(nginx.stage.cmd);
+  assert.equal(program, 'nginx', 'the nginx target does not run nginx');
   const nginxStarted = await startPodContainer(ctx, network, {
-    words: nginxCommand({ ...config, conf }),
+    words: [...nginxCommand({ ...config, conf }), ...options],
     cwd: nginx.rootDir,
     env: {},
     user: userOf(pod.spec, nginxContainer),

@@ -77,9 +77,10 @@ export async function nginxTest(config, logFile) {
   assert.equal(result.code, 0, `nginx -t rejects the site:\n${tail(result.output)}`);
 }
 
-// The host's nginx with the suite's main configuration, as words to run.
+// The host's nginx with the suite's main configuration, as the first words
+// of a command line (its own options may follow).
 export function nginxCommand(config) {
-  return [findNginx(), ...nginxArgs(config), '-g', 'daemon off;'];
+  return [findNginx(), ...nginxArgs(config)];
 }
 
 export function startNginx(config, logFile) {
