@@ -13,7 +13,8 @@ import YAML from 'yaml';
 
 import { projectCase } from './lib/case.mjs';
 import { buildBase, checkFieldNames, podSpecOf, restrictedViolations, validateAgainstSchema } from './lib/kubernetes.mjs';
-import { childEnv } from './lib/processes.mjs';
+import { childEnv, run } from './lib/processes.mjs';
+import { dockerignoreFilter } from './lib/stages.mjs';
 import { runGeruest } from './lib/project.mjs';
 
 const standin = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../e2e/standin');
@@ -57,6 +58,13 @@ projectCase('kubernetes manifests', async (ctx) => {
     });
     await ctx.check(`${variant.name}: every pod meets the restricted Pod Security Standard`, { needs: [built] }, async () => {
       assert.deepEqual(restrictedViolations(podSpecOf(objects)), []);
+    });
+    await ctx.check(`${variant.name}: the Secret's .env stays out of git and out of the image`, { needs: [built] }, async () => {
+      const secrets = 'deploy/kubernetes/.env';
+      assert.ok(dockerignoreFilter(project)(secrets), `.dockerignore lets ${secrets} into the build context`);
+      await run('git', ['init', '-q'], { cwd: project, logFile: ctx.log });
+      const ignored = await run('git', ['check-ignore', '-q', secrets], { cwd: project, logFile: ctx.log });
+      assert.equal(ignored.code, 0, `.gitignore does not keep ${secrets} out of git`);
     });
     await ctx.check(`${variant.name}: the values are the answers' and the compose file's`, { needs: [built] }, async () => {
       checkValues(objects, variant, fs.readFileSync(path.join(project, 'docker-compose.yml'), 'utf8'));
