@@ -4,10 +4,15 @@
 
 namespace textbausteine {
 
-// backend/tsconfig.json of both web kinds.
+// backend/tsconfig.json of both web kinds. The ES level is the one the
+// images' Node.js major runs in full, without the browser's DOM library
+// (@types/node declares what Node.js has, fetch too); CommonJS modules, as
+// ts-node, nodemon and "node dist/index.js" load them without a "type" in
+// package.json.
 inline constexpr std::string_view BackendTsConfigTemplate = R"TEXT({
   "compilerOptions": {
-    "target": "es6",
+    "target": "es2024",
+    "lib": ["es2024"],
     "module": "commonjs",
     "strict": true,
     "esModuleInterop": true,
