@@ -4,11 +4,11 @@
 
 namespace textbausteine {
 
-// backend/tsconfig.json of both web kinds. The ES level is the one the
-// images' Node.js major runs in full, without the browser's DOM library
-// (@types/node declares what Node.js has, fetch too); CommonJS modules, as
-// ts-node, nodemon and "node dist/index.js" load them without a "type" in
-// package.json.
+// backend/tsconfig.json of both web kinds. es2024 is the latest ES level
+// TypeScript 5 names, and the images' Node.js 26 runs all of it; no DOM
+// library (@types/node declares what Node.js has, fetch too). CommonJS
+// modules, as ts-node, nodemon and "node dist/index.js" load them without a
+// "type" in package.json.
 inline constexpr std::string_view BackendTsConfigTemplate = R"TEXT({
   "compilerOptions": {
     "target": "es2024",
