@@ -17,30 +17,34 @@ Command backendDevTools(std::vector<std::string> typePackages) {
   return {"npm", std::move(args), ""};
 }
 
-// The framework and dotenv, which the backend needs to run.
-Command frameworkInstall(std::string_view serverChoice) {
-  const std::string framework = serverChoice == "express" ? "express" : "fastify";
-  return {"npm", {"install", "--prefix", "backend", framework, "dotenv"}, ""};
+// The framework and dotenv, which the backend needs to run; the small kind's
+// express also compresses what it serves (fastify's plugin comes with the
+// static one).
+Command frameworkInstall(std::string_view serverChoice, bool withStaticSite) {
+  const bool express = serverChoice == "express";
+  std::vector<std::string> args = {"install", "--prefix", "backend", express ? "express" : "fastify", "dotenv"};
+  if (express && withStaticSite) args.push_back("compression");
+  return {"npm", std::move(args), ""};
 }
 
-// The type packages the backend compiles against. fastify ships its own
-// types; there is no @types/fastify to install.
-std::vector<std::string> frameworkTypes(std::string_view serverChoice) {
-  if (serverChoice == "express") return {"@types/express", "@types/dotenv"};
-  return {"@types/dotenv"};
+// The type packages the backend compiles against: Node's own, and express's
+// (fastify, its plugins and dotenv ship their types).
+std::vector<std::string> frameworkTypes(std::string_view serverChoice, bool withStaticSite) {
+  if (serverChoice != "express") return {"@types/node"};
+  if (withStaticSite) return {"@types/express", "@types/compression", "@types/node"};
+  return {"@types/express", "@types/node"};
 }
 
 }  // namespace
 
 std::vector<Command> backendCommands(std::string_view serverChoice, bool withStaticSite) {
-  std::vector<Command> commands = {backendInit(), frameworkInstall(serverChoice)};
-  std::vector<std::string> types = frameworkTypes(serverChoice);
-  // express serves static files itself; fastify needs its plugin.
+  std::vector<Command> commands = {backendInit(), frameworkInstall(serverChoice, withStaticSite)};
+  // express serves static files itself; fastify needs its plugins for them
+  // and for compression.
   if (withStaticSite && serverChoice != "express") {
-    commands.push_back({"npm", {"install", "--prefix", "backend", "@fastify/static"}, ""});
-    types.push_back("@types/fastify-static");
+    commands.push_back({"npm", {"install", "--prefix", "backend", "@fastify/static", "@fastify/compress"}, ""});
   }
-  commands.push_back(backendDevTools(std::move(types)));
+  commands.push_back(backendDevTools(frameworkTypes(serverChoice, withStaticSite)));
   return commands;
 }
 

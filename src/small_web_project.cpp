@@ -35,6 +35,9 @@ Plan initializeSmallWebProject(const Config& config, const ProjectPlace& place) 
   // A fresh project answers GET / with a page of its own, not with a 404.
   add(fileIfMissing("backend/src/static/index.html", textbausteine::SmallWebProjectIndexHtmlTemplate, data,
                     tr("Fehler beim Schreiben der ersten Seite: %s")));
+  // Its style, a file of its own: the server's security policy allows no inline style.
+  add(fileIfMissing("backend/src/static/style.css", textbausteine::SmallWebProjectStyleCssTemplate, data,
+                    tr("Fehler beim Schreiben der ersten Seite: %s")));
   addAll(sampleTest(textbausteine::SmallWebProjectSampleTestTemplate, data));
 
   addAll(copy_default_files(editorPorts(config), place.absoluteDir));

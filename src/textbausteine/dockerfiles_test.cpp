@@ -202,13 +202,14 @@ TEST(Dockerfiles, TheFinalStageRunsProductionDependenciesInProductionModeWithAHe
 }
 
 // The backend never runs as root: the small kind's final stage switches to
-// the Node image's user, the medium kind's start script drops to the user
-// its final stage creates (nginx's master needs root for its port).
+// the Node image's user by its number (which a cluster's runAsNonRoot can
+// check), the medium kind's start script drops to the user id its final
+// stage creates (nginx's master needs root for its port).
 TEST(Dockerfiles, TheBackendRunsUnprivileged) {
   const std::vector<Stage> small = render(cases[0]);
   int user = indexOf(small.back(), "USER");
   ASSERT_GE(user, 0);
-  EXPECT_EQ(small.back().instructions[static_cast<std::size_t>(user)].args, "node");
+  EXPECT_EQ(small.back().instructions[static_cast<std::size_t>(user)].args, "1000:1000");
   EXPECT_GT(user, indexOf(small.back(), "COPY"));
 
   const std::vector<Stage> medium = render(cases[1]);

@@ -11,14 +11,19 @@ namespace textbausteine {
 // own, the script ends with an error status and the restart policy starts
 // the container again.
 inline constexpr std::string_view MediumProjectDockerComposeTemplate = R"TEXT(
-version: "3.3"
 services:
   "{{.DirName}}":
     build:
       context: "."
       dockerfile: "Dockerfile"
-    container_name: "{{.DirName}}_container"
+    image: "{{.DirName}}"
     restart: "unless-stopped"
+    stop_grace_period: "10s"
+    logging:
+      driver: "json-file"
+      options:
+        max-size: "10m"
+        max-file: "3"
     networks:
       - "Backend"
     labels:
@@ -28,6 +33,10 @@ services:
       - "traefik.http.services.{{.DirName}}.loadbalancer.server.port={{.NginxPort}}"
       - "traefik.http.routers.{{.DirName}}.service={{.DirName}}"
       - "traefik.http.routers.{{.DirName}}.tls.certresolver=myresolver"
+      - "traefik.http.middlewares.{{.DirName}}-headers.headers.stsSeconds=31536000"
+      - "traefik.http.middlewares.{{.DirName}}-headers.headers.stsIncludeSubdomains=true"
+      - "traefik.http.middlewares.{{.DirName}}-compress.compress=true"
+      - "traefik.http.routers.{{.DirName}}.middlewares={{.DirName}}-headers,{{.DirName}}-compress"
 networks:
   Backend:
     external: true

@@ -384,13 +384,11 @@ TEST(MediumDockerCompose, TheSmallKindsFileWithTheNginxPortForTheLoadBalancerAnd
   EXPECT_NE(medium.find("    restart: \"unless-stopped\"\n"), std::string::npos);
   std::string asSmall = medium;
   asSmall.replace(asSmall.find("port=4711"), 9, "port=9123");
-  asSmall.replace(asSmall.find("version: \"3.3\""), 14, "version: \"3.7\"");
-  asSmall.insert(asSmall.find("    networks:"), "    init: true\n");
+  asSmall.insert(asSmall.find("    stop_grace_period:"), "    init: true\n");
   EXPECT_EQ(asSmall, small);
 
   std::string unnamed = render(textbausteine::MediumProjectDockerComposeTemplate, Config{"", "express", 1, 2, 3, "", "cra"});
   EXPECT_NE(unnamed.find("\n  \"\":\n"), std::string::npos);
-  EXPECT_NE(unnamed.find("container_name: \"_container\""), std::string::npos);
 }
 
 TEST(MediumEntryPoints, HoldThePortTwiceAndTheStatementsInOrder) {
@@ -403,24 +401,36 @@ TEST(MediumEntryPoints, HoldThePortTwiceAndTheStatementsInOrder) {
       {"express",
        textbausteine::MediumProjectExpressIndexTemplate,
        {"import express, { NextFunction, Request, Response } from 'express';", "import dotenv from 'dotenv';",
-        "import { STATUS_CODES } from 'http';", "dotenv.config();", "const app = express();",
-        "app.disable('x-powered-by');", "const NODE_ENV = process.env.NODE_ENV || 'dev';",
+        "import { STATUS_CODES } from 'http';", "dotenv.config({ quiet: true });", "const app = express();",
+        "app.disable('x-powered-by');",
+        // nginx on loopback is the one proxy trusted; it took the client's address from Traefik
+        "app.set('trust proxy', 'loopback');", "const NODE_ENV = process.env.NODE_ENV || 'dev';",
         "NODE_ENV === 'production' ? parseInt(process.env.PORT || '') || 9123 : 9123;", "app.use(express.json());",
         "app.get('/api/hello'", "res.json({ message: 'Hello from the backend!' });",
+        // every other path and method: JSON, not express's page
+        "app.use((req, res) => {\n  res.status(404).json({ error: STATUS_CODES[404] });",
         "app.use((err: Error & { status?: number }, req: Request, res: Response, next: NextFunction) => {",
         "if (status >= 500) console.error(err);", "res.status(status).json({ error: STATUS_CODES[status]",
-        "const server = app.listen(Port,", "console.log(`Server läuft auf Port ${Port}`)", "server.close(",
+        "const server = app.listen(Port, '127.0.0.1',", "console.log(`Server läuft auf Port ${Port}`)",
+        "server.close(", "server.closeIdleConnections();", "server.closeAllConnections()",
         "process.once('SIGTERM', shutdown);", "process.once('SIGINT', shutdown);"}},
       {"fastify",
        textbausteine::MediumProjectFastifyIndexTemplate,
-       {"import fastify, { FastifyError } from 'fastify';", "import dotenv from 'dotenv';",
-        "import { STATUS_CODES } from 'http';", "dotenv.config();", "const app = fastify();",
-        "const NODE_ENV = process.env.NODE_ENV || 'dev';",
+       {"import fastify, { FastifyError, FastifyReply, FastifyRequest } from 'fastify';", "import dotenv from 'dotenv';",
+        "import { STATUS_CODES } from 'http';", "dotenv.config({ quiet: true });", "const app = fastify({",
+        // fastify's form: an address, not a hop count
+        "trustProxy: '127.0.0.1',", "forceCloseConnections: 'idle',", "return503OnClosing: false,",
+        "frameworkErrors: (error: FastifyError, request: FastifyRequest, reply: FastifyReply) => {",
+        "reply.code(status).send({ error: STATUS_CODES[status] });", "const NODE_ENV = process.env.NODE_ENV || 'dev';",
         "NODE_ENV === 'production' ? parseInt(process.env.PORT || '') || 9123 : 9123;",
         "app.get('/api/hello', async () => {", "return { message: 'Hello from the backend!' };",
+        "app.setNotFoundHandler((request, reply) => {\n  return reply.code(404).send({ error: STATUS_CODES[404] });",
         "app.setErrorHandler((error: FastifyError, request, reply) => {", "console.error(error);",
-        "app.listen({ port: Port })", "console.log(`Server läuft auf Port ${Port}`)", "process.exit(1);",
-        "app.close()", "process.once('SIGTERM', shutdown);", "process.once('SIGINT', shutdown);"}},
+        // fastify's own errors (FST_...) name the input: the status text alone
+        "if (error.code?.startsWith('FST_') && !error.validation) {",
+        "app.listen({ port: Port, host: '127.0.0.1' })", "console.log(`Server läuft auf Port ${Port}`)",
+        "process.exit(1);", "app.server.closeAllConnections()", "app.close()", "process.once('SIGTERM', shutdown);",
+        "process.once('SIGINT', shutdown);"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -431,5 +441,8 @@ TEST(MediumEntryPoints, HoldThePortTwiceAndTheStatementsInOrder) {
     EXPECT_EQ(rendered.find("{{"), std::string::npos);
     EXPECT_EQ(rendered.find("import path"), std::string::npos);  // no static files here
     EXPECT_EQ(rendered.find(".stack"), std::string::npos);
+    // reached through nginx alone: no wildcard address, no compression of its own
+    EXPECT_EQ(rendered.find("0.0.0.0"), std::string::npos);
+    EXPECT_EQ(rendered.find("compress"), std::string::npos);
   }
 }

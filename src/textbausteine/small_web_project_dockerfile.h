@@ -8,9 +8,11 @@ namespace textbausteine {
 // backend with the project's own TypeScript (its build script also puts the
 // static site into dist/static, where the compiled entry looks for it),
 // installs the production dependencies in a stage of their own, and runs
-// the result unprivileged, with node itself as PID 1 so that it gets the
-// stop signal. Each stage copies the package files before the sources, so
-// that a change of the sources reuses the installed dependencies.
+// the result unprivileged (the node image's user by its number, which a
+// cluster can verify without reading the image's passwd), with node itself
+// as PID 1 so that it gets the stop signal. Each stage copies the package
+// files before the sources, so that a change of the sources reuses the
+// installed dependencies.
 inline constexpr std::string_view SmallWebProjectDockerfileTemplate = R"TEXT(# Build-Phase: das Backend kompilieren
 FROM {{.NodeImage}} AS build
 WORKDIR /usr/src/app/backend
@@ -36,8 +38,9 @@ WORKDIR /usr/src/app
 # gehören root, der Server kann sie nur lesen
 COPY --from=dependencies /usr/src/app/backend/node_modules ./node_modules
 COPY --from=build /usr/src/app/backend/dist ./dist
-# Der Server läuft als Benutzer node des Node-Images, nicht als root
-USER node
+# Der Server läuft als Benutzer node des Node-Images (1000), nicht als root;
+# als Zahl, damit ein Cluster (runAsNonRoot) es prüfen kann
+USER 1000:1000
 EXPOSE {{.BackendPort}}
 # Gesund, solange der Server die Startseite ausliefert
 HEALTHCHECK --interval=30s --timeout=5s --start-period=10s --retries=3 \

@@ -7,22 +7,45 @@ namespace textbausteine {
 // backend/src/index.ts of the small web kind with express: serves the static
 // site that lies beside the running script at /, answers a missing file
 // with 404 and any other GET path with index.html, keeps stack traces and
-// its own name out of the answers, and closes its server on a stop signal.
+// its own name out of the answers, sends the security headers and
+// compresses text (nothing else stands between Traefik and this server),
+// and ends within a deadline on a stop signal.
 inline constexpr std::string_view SmallWebProjectExpressIndexTemplate = R"TEXT(import express, { NextFunction, Request, Response } from 'express';
+import compression from 'compression';
 import dotenv from 'dotenv';
 import { STATUS_CODES } from 'http';
 import path from 'path';
 
-// Load the variables of a .env file into the environment
-dotenv.config();
+// Load the variables of a .env file into the environment (quietly: no log line at every start)
+dotenv.config({ quiet: true });
 
 const app = express();
 // Don't tell clients which framework answers
 app.disable('x-powered-by');
+// Traefik is the one proxy in front of this server: req.ip and req.protocol
+// are the client's as Traefik saw them, never what a client wrote itself
+app.set('trust proxy', 1);
 
 // Choose the environment; outside production the port is fixed
 const NODE_ENV = process.env.NODE_ENV || 'dev';
 const Port = NODE_ENV === 'production' ? parseInt(process.env.PORT || '') || {{.BackendPort}} : {{.BackendPort}};
+
+// Headers of every answer. The policy allows the site's own files only (no
+// inline scripts or styles, no framing by other sites); a page that needs
+// more names it here.
+const securityHeaders = {
+  'Content-Security-Policy':
+    "default-src 'self'; base-uri 'self'; form-action 'self'; frame-ancestors 'self'; object-src 'none'",
+  'Referrer-Policy': 'strict-origin-when-cross-origin',
+  'X-Content-Type-Options': 'nosniff',
+};
+app.use((req, res, next) => {
+  res.set(securityHeaders);
+  next();
+});
+
+// Text compressed for clients that accept it
+app.use(compression());
 
 // Serve the static files from the directory static beside this script
 const staticDir = path.join(__dirname, 'static');
@@ -36,6 +59,11 @@ app.get('/{*path}', (req, res) => {
     return;
   }
   res.sendFile(path.join(staticDir, 'index.html'));
+});
+
+// Every other method and path: a short 404 of our own
+app.use((req, res) => {
+  res.status(404).type('text/plain').send(STATUS_CODES[404]);
 });
 
 // Errors (a malformed URL too) answer with a short text; the stack trace goes to the log only
@@ -58,9 +86,14 @@ const server = app.listen(Port, (error) => {
   console.log(`Server läuft auf Port ${Port}`);
 });
 
-// docker stop sends SIGTERM, Ctrl+C SIGINT: answer the requests in flight, then end
+// docker stop sends SIGTERM, Ctrl+C SIGINT: no new connections, idle ones
+// closed at once, the requests in flight answered; whatever is still open
+// after the deadline (below the 10 s after which Docker kills) is closed
+const shutdownDeadlineMs = 8000;
 function shutdown() {
   server.close(() => process.exit(0));
+  server.closeIdleConnections();
+  setTimeout(() => server.closeAllConnections(), shutdownDeadlineMs).unref();
 }
 process.once('SIGTERM', shutdown);
 process.once('SIGINT', shutdown);

@@ -446,6 +446,7 @@ TEST_F(CommandLine, DryRunTellsNewFromReplacedFromKept) {
   for (const std::string line : {"  Verzeichnis bleibt: backend/src/static\n", "  Datei ersetzt: Dockerfile\n",
                                  "  Datei neu: docker-compose.yml\n", "  Datei bleibt: .gitignore\n",
                                  "  Datei neu: .dockerignore\n", "  Datei neu: backend/src/static/index.html\n",
+                                 "  Datei neu: backend/src/static/style.css\n",
                                  "  Befehl in backend: npm init -y\n",
                                  "  Datei bearbeitet: backend/package.json (scripts dev, build, start, test)\n"}) {
     EXPECT_NE(dry.out.find(line), std::string::npos) << line << dry.out;

@@ -189,10 +189,15 @@ std::string interruptedLine(const std::string& signal);
 std::string directoryAtFileLine(const std::string& path);
 
 // The command lines the stand-ins see: the express backend's packages and
-// its development tools, and the React Native kind's one command.
-inline const std::string expressInstall = "npm install --prefix backend express dotenv";
+// its development tools (the small kind's, which also compresses, and the
+// medium kind's), and the React Native kind's one command.
+inline const std::string expressInstall = "npm install --prefix backend express dotenv compression";
 inline const std::string expressDevTools =
-    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/dotenv";
+    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/compression "
+    "@types/node";
+inline const std::string mediumExpressInstall = "npm install --prefix backend express dotenv";
+inline const std::string mediumExpressDevTools =
+    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/node";
 inline const std::string reactNativeLine =
     "npx @react-native-community/cli@latest init MyReactNativeApp --template @react-native-community/template@latest";
 

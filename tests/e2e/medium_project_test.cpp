@@ -30,7 +30,7 @@ const std::vector<std::string> frontendCommands = {
     "npm install --prefix frontend react@18 react-dom@18",
 };
 const std::string backendInit = "npm init -y";
-const std::string fastifyDevTools = "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/dotenv";
+const std::string fastifyDevTools = "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node";
 const std::string fastifyInstall = "npm install --prefix backend fastify dotenv";
 
 // What the stand-in's app generator writes, after the three rewrites with
@@ -115,7 +115,7 @@ class MediumProject : public ::testing::Test {
 TEST_F(MediumProject, ExpressRunsItsCommandsInOrderAndWritesTheWholeProject) {
   RunResult result = run(dialogueAnswers("express"));
   std::vector<std::string> commands = frontendCommands;
-  commands.insert(commands.end(), {backendInit, expressInstall, expressDevTools});
+  commands.insert(commands.end(), {backendInit, mediumExpressInstall, mediumExpressDevTools});
   EXPECT_EQ(result.out, dialogueOutput() + start + standinLines(commands) + success);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitStatus, 0);
@@ -159,7 +159,8 @@ TEST_F(MediumProject, ExpressRunsItsCommandsInOrderAndWritesTheWholeProject) {
   EXPECT_EQ(backendPackage["scripts"]["test"], "node -r ts-node/register --test test/index.test.ts");
   std::string compose = read("docker-compose.yml");
   EXPECT_NE(compose.find("\"shop\":"), std::string::npos);
-  EXPECT_NE(compose.find("\"shop_container\""), std::string::npos);
+  EXPECT_NE(compose.find("    image: \"shop\"\n"), std::string::npos);
+  EXPECT_EQ(compose.find("container_name"), std::string::npos);
   EXPECT_NE(compose.find("loadbalancer.server.port=80\""), std::string::npos);
 
   // The medium editor files: a frontend kill task and the Chrome entries.
@@ -186,7 +187,7 @@ TEST_F(MediumProject, FastifyInstallsTheFrameworkInOneRunWithoutATypePackage) {
   EXPECT_EQ(recordedCommands(scratch)[4], fastifyInstall);
 
   std::string index = read("backend/src/index.ts");
-  EXPECT_NE(index.find("import fastify, { FastifyError } from 'fastify';"), std::string::npos);
+  EXPECT_NE(index.find("import fastify, { FastifyError, FastifyReply, FastifyRequest } from 'fastify';"), std::string::npos);
   EXPECT_NE(index.find("läuft"), std::string::npos);  // what "Start Backend" waits for
   EXPECT_EQ(index.find("express"), std::string::npos);
   EXPECT_EQ(occurrences(index, "8800"), 2u);
@@ -205,8 +206,8 @@ TEST_F(MediumProject, ViteRunsItsOwnCommandsAndWritesItsConfigurationInsteadOfTh
       "npm install --prefix frontend",
       "npm install --prefix frontend --save-dev vite-plugin-pwa @vite-pwa/assets-generator",
       backendInit,
-      expressInstall,
-      expressDevTools,
+      mediumExpressInstall,
+      mediumExpressDevTools,
   };
   std::string viteSuccess = success;
   viteSuccess.replace(viteSuccess.find("cd frontend && npm start"), 24, "cd frontend && npm run dev");
@@ -470,12 +471,12 @@ TEST_F(MediumProject, AFailedGeneratorEndsTheFrontendStepsRemovesWhatItLeftAndTh
     const std::string generator = c.frontend == "vite" ? viteGenerator : frontendCommands[0];
     EXPECT_EQ(withoutDefaultPortWarnings(result.out),
               start + "standin: " + generator + "\n" + c.lines +
-                  standinLines({backendInit, expressInstall, expressDevTools}) + c.summary);
+                  standinLines({backendInit, mediumExpressInstall, mediumExpressDevTools}) + c.summary);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitStatus, 1);
     std::vector<std::string> recorded = {generator};
     if (c.npxFailed) recorded.push_back("npm config get yes");
-    recorded.insert(recorded.end(), {backendInit + " (in backend)", expressInstall, expressDevTools});
+    recorded.insert(recorded.end(), {backendInit + " (in backend)", mediumExpressInstall, mediumExpressDevTools});
     EXPECT_EQ(recordedCommands(scratch), recorded);
     EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.work / "frontend")));
     for (const std::string& file : backendAndWorkspace) EXPECT_TRUE(fs::is_regular_file(scratch.work / file)) << file;
@@ -654,7 +655,7 @@ TEST_F(MediumProject, AFailedCommandIsReportedTheRestRunsAndTheEndSaysSo) {
                             "standin: " + backendInit + "\n"),
             std::string::npos)
       << result.out;
-  EXPECT_TRUE(result.out.ends_with("standin: " + expressDevTools + "\n" +
+  EXPECT_TRUE(result.out.ends_with("standin: " + mediumExpressDevTools + "\n" +
                                    "Das Projekt wurde mit Fehlern erstellt: 1 Befehl ist fehlgeschlagen.\n"))
       << result.out;
   EXPECT_EQ(recordedCommands(scratch).size(), 6u);

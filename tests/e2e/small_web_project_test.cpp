@@ -38,8 +38,8 @@ const Lines expressCommands = {"npm init -y (in backend)", expressInstall, expre
 const Lines fastifyCommands = {
     "npm init -y (in backend)",
     "npm install --prefix backend fastify dotenv",
-    "npm install --prefix backend @fastify/static",
-    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/dotenv @types/fastify-static",
+    "npm install --prefix backend @fastify/static @fastify/compress",
+    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node",
 };
 
 // What the stand-in prints for each command line (without where it ran).
@@ -125,7 +125,8 @@ TEST_F(SmallWebProject, ExpressRunsThreeCommandsAndWritesTheProject) {
   // npm init ran inside backend/: no package.json in the project root.
   EXPECT_EQ(paths, (Lines{".dockerignore", ".gitignore", ".vscode", ".vscode/launch.json", ".vscode/tasks.json",
                           "Dockerfile", "backend", "backend/package.json", "backend/src", "backend/src/index.ts",
-                          "backend/src/static", "backend/src/static/index.html", "backend/test",
+                          "backend/src/static", "backend/src/static/index.html",
+                          "backend/src/static/style.css", "backend/test",
                           "backend/test/index.test.ts", "backend/tsconfig.json", "docker-compose.yml"}));
   EXPECT_TRUE(file("backend/src/index.ts").starts_with("import express, { NextFunction, Request, Response } from 'express';"));
   EXPECT_NE(file("backend/src/index.ts").find("app.get('/{*path}'"), std::string::npos);
@@ -151,7 +152,7 @@ TEST_F(SmallWebProject, FastifyRunsFourCommandsAndWritesItsEntryPoint) {
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(recordedCommands(scratch), fastifyCommands);
   std::string index = file("backend/src/index.ts");
-  EXPECT_TRUE(index.starts_with("import fastify, { FastifyError } from 'fastify';"));
+  EXPECT_TRUE(index.starts_with("import fastify, { FastifyError, FastifyReply, FastifyRequest } from 'fastify';"));
   EXPECT_NE(index.find("parseInt(process.env.PORT || '', 10)"), std::string::npos);
   EXPECT_NE(index.find("host: '0.0.0.0'"), std::string::npos);
 }
@@ -164,13 +165,23 @@ TEST_F(SmallWebProject, FirstPageNamesTheProjectAndIsNeverReplaced) {
   EXPECT_NE(page.find("<title>my-shop</title>"), std::string::npos) << page;
   EXPECT_NE(page.find("<h1>my-shop</h1>"), std::string::npos) << page;
   EXPECT_NE(page.find("backend/src/static/"), std::string::npos);
-  // Self-contained: it refers to no other file that the site would have to serve.
-  for (const char* reference : {"src=", "href=", "url("}) EXPECT_EQ(page.find(reference), std::string::npos) << reference;
+  // No inline style or script (the server's security policy refuses them):
+  // its one other file is the stylesheet the run writes beside it, linked
+  // absolutely, so that it loads at every path that answers with the page.
+  EXPECT_EQ(page.find("<style"), std::string::npos);
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find(" style="), std::string::npos);
+  EXPECT_EQ(page.find("href="), page.rfind("href="));
+  EXPECT_NE(page.find("<link rel=\"stylesheet\" href=\"/style.css\">"), std::string::npos) << page;
+  for (const char* reference : {"src=", "url("}) EXPECT_EQ(page.find(reference), std::string::npos) << reference;
+  EXPECT_NE(file("backend/src/static/style.css").find("body {"), std::string::npos);
 
   writeFile(at("backend/src/static/index.html"), "<p>my own site</p>\n");
+  writeFile(at("backend/src/static/style.css"), "p { color: red; }\n");
   RunResult again = run(input("fastify"));
   EXPECT_EQ(again.exitStatus, 0);
   EXPECT_EQ(file("backend/src/static/index.html"), "<p>my own site</p>\n");
+  EXPECT_EQ(file("backend/src/static/style.css"), "p { color: red; }\n");
 }
 
 TEST_F(SmallWebProject, FilesCarryTheChosenPortAndTheirStructure) {
@@ -183,8 +194,9 @@ TEST_F(SmallWebProject, FilesCarryTheChosenPortAndTheirStructure) {
 
   Json tsconfig = parseJson(file("backend/tsconfig.json"));
   EXPECT_EQ(keysOf(tsconfig), (Lines{"compilerOptions", "include", "exclude"}));
-  EXPECT_EQ(keysOf(tsconfig["compilerOptions"]), (Lines{"target", "module", "strict", "esModuleInterop", "skipLibCheck",
-                                                        "forceConsistentCasingInFileNames", "outDir", "rootDir"}));
+  EXPECT_EQ(keysOf(tsconfig["compilerOptions"]),
+            (Lines{"target", "lib", "module", "strict", "esModuleInterop", "skipLibCheck",
+                   "forceConsistentCasingInFileNames", "outDir", "rootDir"}));
 
   std::string index = file("backend/src/index.ts");
   EXPECT_NE(index.find("parseInt(process.env.PORT || '') || " + port + " : " + port + ";"), std::string::npos) << index;
@@ -196,12 +208,15 @@ TEST_F(SmallWebProject, FilesCarryTheChosenPortAndTheirStructure) {
   std::string compose = file("docker-compose.yml");
   EXPECT_TRUE(compose.starts_with("\n"));
   EXPECT_EQ(yamlEntries(compose), (Lines{
-                                      "version=3.7",
                                       "services.shop.build.context=.",
                                       "services.shop.build.dockerfile=Dockerfile",
-                                      "services.shop.container_name=shop_container",
+                                      "services.shop.image=shop",
                                       "services.shop.restart=unless-stopped",
                                       "services.shop.init=true",
+                                      "services.shop.stop_grace_period=10s",
+                                      "services.shop.logging.driver=json-file",
+                                      "services.shop.logging.options.max-size=10m",
+                                      "services.shop.logging.options.max-file=3",
                                       "services.shop.networks[]=Backend",
                                       "services.shop.labels[]=traefik.enable=true",
                                       "services.shop.labels[]=traefik.http.routers.shop.rule=Host(`shop.example.com`)",
@@ -209,6 +224,10 @@ TEST_F(SmallWebProject, FilesCarryTheChosenPortAndTheirStructure) {
                                       "services.shop.labels[]=traefik.http.services.shop.loadbalancer.server.port=" + port,
                                       "services.shop.labels[]=traefik.http.routers.shop.service=shop",
                                       "services.shop.labels[]=traefik.http.routers.shop.tls.certresolver=myresolver",
+                                      "services.shop.labels[]=traefik.http.middlewares.shop-headers.headers.stsSeconds=31536000",
+                                      "services.shop.labels[]=traefik.http.middlewares.shop-headers.headers.stsIncludeSubdomains=true",
+                                      "services.shop.labels[]=traefik.http.middlewares.shop-compress.compress=true",
+                                      "services.shop.labels[]=traefik.http.routers.shop.middlewares=shop-headers,shop-compress",
                                       "networks.Backend.external=true",
                                   }));
 
@@ -228,10 +247,13 @@ TEST_F(SmallWebProject, FilesCarryTheChosenPortAndTheirStructure) {
   EXPECT_EQ(file(".gitignore"),
             "\n**/.env\n**/.env.*\n!**/.env.example\nbackend/node_modules\nfrontend/node_modules\nbackend/dist\n"
             "frontend/build\nfrontend/dist\n.vscode\n.idea\n.DS_Store\n");
-  // secrets, the repository, dependencies and builds of this machine stay out of the build context
+  // secrets, the repository, dependencies and builds of this machine stay
+  // out of the build context; the frontend's production settings, no
+  // secrets, come in, and the local overrides stay out after that exception
   EXPECT_EQ(file(".dockerignore"),
-            "\n**/.env\n**/.env.*\n.git\n**/node_modules\nbackend/dist\nfrontend/build\nfrontend/dist\n.vscode\n.idea\n"
-            "**/.DS_Store\n**/npm-debug.log*\n");
+            "\n**/.env\n**/.env.*\n!frontend/.env.production\n**/.env.*.local\n**/*.pem\n**/*.key\n.git\n"
+            "**/node_modules\nbackend/dist\nfrontend/build\nfrontend/dist\n.vscode\n.idea\n**/.DS_Store\n"
+            "**/npm-debug.log*\n");
 
   const std::map<std::string, mode_t> modes = {
       {"backend/src/static", 0755}, {".vscode", 0755},           {"backend/tsconfig.json", 0644},
@@ -259,7 +281,7 @@ TEST_F(SmallWebProject, ProjectFilesAreReplacedWhileWorkspaceDefaultsAreKept) {
                             standinLines(fastifyCommands) + success);
   EXPECT_EQ(file("Dockerfile").substr(0, 13), "# Build-Phase");
   EXPECT_EQ(file("Dockerfile").find('#' + std::string(10, '#')), std::string::npos);  // no old tail
-  EXPECT_TRUE(file("docker-compose.yml").starts_with("\nversion: \"3.7\""));
+  EXPECT_TRUE(file("docker-compose.yml").starts_with("\nservices:\n"));
   EXPECT_TRUE(file("backend/tsconfig.json").starts_with("{"));
   EXPECT_TRUE(file("backend/src/index.ts").starts_with("import fastify"));
   EXPECT_EQ(file(".gitignore"), "mine\n");
@@ -311,8 +333,8 @@ TEST_F(SmallWebProject, FailedCommandsAreCountedAndEverythingIsStillWritten) {
       "Fehler beim Eintragen der Skripte: backend/package.json: open backend/package.json: no such file or directory\n";
   const std::string installs =
       "standin: npm install --prefix backend fastify dotenv\n"
-      "standin: npm install --prefix backend @fastify/static\n"
-      "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/dotenv @types/fastify-static\n";
+      "standin: npm install --prefix backend @fastify/static @fastify/compress\n"
+      "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node\n";
   const Case cases[] = {
       {"npm missing", missing, notFound + notFound + notFound + notFound + noPackage,
        "Das Projekt wurde mit Fehlern erstellt: 4 Befehle sind fehlgeschlagen, 1 Datei konnte nicht geschrieben werden.\n"},
@@ -321,9 +343,9 @@ TEST_F(SmallWebProject, FailedCommandsAreCountedAndEverythingIsStillWritten) {
        "Das Projekt wurde mit Fehlern erstellt: 1 Befehl ist fehlgeschlagen, 1 Datei konnte nicht geschrieben werden.\n"},
       {"one install fails", oneFails,
        "standin: npm init -y\nstandin: npm install --prefix backend fastify dotenv\n"
-       "standin: npm install --prefix backend @fastify/static\n"
+       "standin: npm install --prefix backend @fastify/static @fastify/compress\n"
        "Fehler beim Ausführen des Befehls npm: exit status 3\n"
-       "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/dotenv @types/fastify-static\n",
+       "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node\n",
        "Das Projekt wurde mit Fehlern erstellt: 1 Befehl ist fehlgeschlagen.\n"},
   };
   for (const Case& c : cases) {

@@ -130,3 +130,44 @@ export async function serviceWorkerAfterReload(url, workDir, logFile) {
     await proc.stop();
   }
 }
+
+// Loads the page and returns { violations, value }: the Content-Security-
+// Policy violations the page reported while it loaded (each as
+// "directive blockedURI"), and the value of expression evaluated after the
+// load. The listener is installed before the page's own content runs, by
+// the DevTools protocol, which the policy does not restrict.
+export async function securityPolicyViolations(url, expression, workDir, logFile) {
+  const profile = fs.mkdtempSync(path.join(workDir, 'chromium-'));
+  const proc = start('chromium', [...chromiumArgs(profile), '--remote-debugging-pipe', 'about:blank'], {
+    env: childEnv({ HOME: profile }),
+    logFile,
+    extraPipes: 2,
+  });
+  const timer = setTimeout(() => proc.stop(), 120_000);
+  try {
+    const browser = devTools(proc);
+    const { targetId } = await browser.send('Target.createTarget', { url: 'about:blank' });
+    const { sessionId } = await browser.send('Target.attachToTarget', { targetId, flatten: true });
+    const page = (method, params) => browser.send(method, params, sessionId);
+    await page('Page.enable');
+    await page('Page.addScriptToEvaluateOnNewDocument', {
+      source: `window.__violations = [];
+        document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.effectiveDirective + ' ' + e.blockedURI));`,
+    });
+    const loaded = browser.next('Page.loadEventFired', sessionId);
+    await page('Page.navigate', { url });
+    await loaded;
+    // reports come as events after the load, too
+    await new Promise((r) => setTimeout(r, 500));
+    const { result, exceptionDetails } = await page('Runtime.evaluate', {
+      expression: `({ violations: window.__violations, value: (${expression}) })`,
+      returnByValue: true,
+    });
+    assert.equal(exceptionDetails, undefined, `${expression}: ${JSON.stringify(exceptionDetails)}`);
+    await browser.send('Browser.close').catch(() => {});
+    return result.value;
+  } finally {
+    clearTimeout(timer);
+    await proc.stop();
+  }
+}

@@ -21,15 +21,23 @@ import { runOk, start, tail } from './processes.mjs';
 import { readJson } from './project.mjs';
 import {
   checkBackendPackage,
+  checkBuildSettings,
   checkCompose,
+  checkComposeForATeam,
   checkNoHostOnlyFiles,
   checkProductionDependencies,
   checkRefusedFetch,
   checkToolRun,
+  expectClientAsTheProxySawIt,
   expectNoStackTrace,
+  expectOwnErrorBodies,
+  expectStopWithinTheDeadline,
   expectStopsOnSigterm,
+  listeningAddresses,
   layoutImage,
+  plantBuildSettings,
   plantHostOnlyFiles,
+  seenAddressEnv,
   startImage,
   withBuiltBackend,
   withStartBackendTask,
@@ -155,6 +163,31 @@ async function expectHello(url) {
   assert.deepEqual(JSON.parse(response.body), hello, `GET ${url}`);
 }
 
+// The image's backend as nginx reaches it: on 127.0.0.1 alone (nothing else
+// on the container's networks gets past nginx); the client's address as the
+// one proxy in front of it (nginx, on loopback) gave it; short JSON of its
+// own for unknown routes and methods and a URL its framework cannot decode,
+// also through nginx; and a stop of the container within the backend's
+// deadline while a request to it is half sent.
+async function checkBackendBehindNginx(ctx, layout, { nginxPort, backendPort }, t) {
+  const base = `http://127.0.0.1:${nginxPort}`;
+  const container = await startImage(ctx, layout, `${base}/`, { binDir: path.join(ctx.dir, 'bin'), extra: seenAddressEnv() });
+  await httpGetStatus(`${base}/api/hello`, 200);
+  assert.deepEqual(listeningAddresses(backendPort), ['127.0.0.1'], 'the addresses the backend listens on');
+  const backend = `http://127.0.0.1:${backendPort}`;
+  await expectClientAsTheProxySawIt(backend);
+  await expectOwnErrorBodies(backend, { json: true, paths: { badUrl: '/api/%ff', unknown: '/api/nope' } });
+  for (const route of ['/api/nope', '/api/hello/x']) {
+    const response = await httpGet(`${base}${route}`);
+    assert.equal(response.status, 404, `GET ${route} through nginx answered ${response.status}`);
+    assert.deepEqual(JSON.parse(response.body), { error: 'Not Found' }, `GET ${route} through nginx`);
+  }
+  const end = await expectStopWithinTheDeadline(container, backendPort);
+  t.diagnostic(`with a request to the backend half sent: ended ${end.seconds.toFixed(2)} s after SIGTERM, status ${end.code}`);
+  await waitUntilFree(nginxPort);
+  await waitUntilFree(backendPort);
+}
+
 // kubernetes: with --deploy kubernetes, and the pod's two containers run
 // from their Dockerfile targets as the Deployment runs them.
 export function mediumCase(framework, portBlock, frontendKind = 'cra', { kubernetes = false } = {}) {
@@ -265,8 +298,10 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra', { kuberne
 
     await ctx.check(served, { needs: [tool], skip: containerSkip }, async (t) => {
       plantHostOnlyFiles(ctx);
+      plantBuildSettings(ctx);
       layout = await layoutImage(ctx);
       checkNoHostOnlyFiles(ctx);
+      checkBuildSettings(ctx);
       assert.deepEqual(layout.stage.expose, [nginxPort], 'the image exposes another port than the nginx port');
       assert.equal(layout.stage.env.NODE_ENV, 'production', 'the final stage does not set NODE_ENV=production');
       // every Node stage on one image, and the final stage's node taken from one of them
@@ -371,6 +406,10 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra', { kuberne
       await waitUntilFree(backendPort);
     });
 
+    await ctx.check('the backend listens on 127.0.0.1 only, trusts nginx alone, answers its own short JSON and stops within its deadline', { needs: [served] }, (t) =>
+      checkBackendBehindNginx(ctx, layout, { nginxPort, backendPort }, t),
+    );
+
     await ctx.check("nginx passes on the client's address and scheme as Traefik sent them", { needs: [served] }, async () => {
       // a backend that answers with the headers it got
       const echo = start(
@@ -405,8 +444,9 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra', { kuberne
       );
     }
 
-    await ctx.check('the compose file builds this image', { needs: [tool] }, () =>
-      checkCompose(ctx, { serviceName: name, servedPort: nginxPort }),
-    );
+    await ctx.check('the compose file builds this image', { needs: [tool] }, async () => {
+      await checkCompose(ctx, { serviceName: name, servedPort: nginxPort });
+      await checkComposeForATeam(ctx, name);
+    });
   });
 }

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { securityPolicyViolations } from './browser.mjs';
 import { projectCase } from './case.mjs';
 import { commandWords } from './dockerfile.mjs';
 import { containerSkip, runHealthcheck, treeSize, uidOf } from './container.mjs';
@@ -17,20 +18,31 @@ import { languageEnv } from './project.mjs';
 import {
   checkBackendPackage,
   checkCompose,
+  checkComposeForATeam,
   checkNoHostOnlyFiles,
   checkProductionDependencies,
   checkToolRun,
+  expectClientAsTheProxySawIt,
+  expectCompressedText,
   expectNoStackTrace,
+  expectOwnErrorBodies,
+  expectSecurityHeaders,
+  expectStopWithinTheDeadline,
   expectStopsOnSigterm,
+  listeningAddresses,
   layoutImage,
   plantHostOnlyFiles,
+  seenAddressEnv,
   startImage,
   withBuiltBackend,
   withStartBackendTask,
 } from './web_checks.mjs';
 
-// A stylesheet beside index.html, as a site of the user's would have one.
+// A stylesheet beside index.html, as a site of the user's would have one
+// (the first page's own is style.css).
 const stylesheet = 'body { color: #1f2933; }\n';
+// A text file large enough for the server to compress.
+const compressibleText = `${'Eine Zeile Text, die sich gut komprimieren lässt.\n'.repeat(200)}`;
 
 // GET / and a path that is no file both give the site's index.html: on a
 // fresh project the tool's own first page.
@@ -45,13 +57,37 @@ async function expectSite(base, html) {
 // The site's other files are served as what they are, and a file that is
 // missing is a 404, not index.html.
 async function expectAssets(base) {
-  const css = await httpGet(`${base}/style.css`);
-  assert.equal(css.status, 200, `GET /style.css answered ${css.status}`);
-  assert.match(css.headers['content-type'] ?? '', /^text\/css/, `GET /style.css: Content-Type ${css.headers['content-type']}`);
-  assert.equal(css.body, stylesheet, 'GET /style.css did not give the stylesheet');
+  const css = await httpGet(`${base}/site.css`);
+  assert.equal(css.status, 200, `GET /site.css answered ${css.status}`);
+  assert.match(css.headers['content-type'] ?? '', /^text\/css/, `GET /site.css: Content-Type ${css.headers['content-type']}`);
+  assert.equal(css.body, stylesheet, 'GET /site.css did not give the stylesheet');
   const missing = await httpGet(`${base}/x.css`);
   assert.equal(missing.status, 404, `GET /x.css (missing) answered ${missing.status}`);
   assert.doesNotMatch(missing.body, /<html/i, 'GET /x.css (missing) gave a page');
+}
+
+// The image's server as Traefik reaches it: on every interface of the
+// container, as the node image's user 1000; the client's address as the one
+// proxy in front gave it; short answers of its own to what it does not
+// serve; its security headers, with a policy the first page loads under in
+// Chromium with its stylesheet; compressed text; and a stop within its
+// deadline while a request is half sent.
+async function checkDeployedServer(ctx, layout, port, t) {
+  const base = `http://127.0.0.1:${port}`;
+  const container = await startImage(ctx, layout, `${base}/`, { extra: seenAddressEnv() });
+  assert.equal(uidOf(container.pid1), 1000, 'the server does not run as the node image\'s user 1000');
+  const addresses = listeningAddresses(port);
+  assert.ok(addresses.length > 0 && addresses.every((a) => a === '0.0.0.0' || a === '::'), `the server listens on ${addresses}, not on every interface`);
+  await expectClientAsTheProxySawIt(base);
+  await expectOwnErrorBodies(base, { json: false, paths: { badUrl: '/%ff', unknown: '/' } });
+  await expectSecurityHeaders(base, ['/', '/some/path', '/style.css', '/x.css', '/%ff']);
+  await expectCompressedText(base, '/notes.txt');
+  const { violations, value } = await securityPolicyViolations(`${base}/`, 'getComputedStyle(document.body).backgroundColor', ctx.dir, ctx.log);
+  assert.deepEqual(violations, [], 'the first page breaks its Content-Security-Policy');
+  assert.equal(value, 'rgb(244, 245, 247)', 'the first page was not styled by its stylesheet');
+  const end = await expectStopWithinTheDeadline(container, port);
+  t.diagnostic(`with a request half sent: ended ${end.seconds.toFixed(2)} s after SIGTERM, status ${end.code}`);
+  await waitUntilFree(port);
 }
 
 const successLines = { de: 'Kleines Webprojekt erfolgreich initialisiert.', en: 'Small web project created successfully.' };
@@ -89,7 +125,8 @@ export function smallWebCase(framework, portBlock, { git = false, language, kube
 
     // a stylesheet beside the first page, for the checks of the site's other files
     const staticDir = path.join(ctx.project, 'backend', 'src', 'static');
-    if (fs.existsSync(staticDir)) fs.writeFileSync(path.join(staticDir, 'style.css'), stylesheet);
+    if (fs.existsSync(staticDir)) fs.writeFileSync(path.join(staticDir, 'site.css'), stylesheet);
+    if (fs.existsSync(staticDir)) fs.writeFileSync(path.join(staticDir, 'notes.txt'), compressibleText);
 
     await ctx.check('the printed next step starts the backend, and the printed address shows the first page', { needs: [tool] }, async () => {
       const url = nextStep(stdout, 'openInBrowser', spoken);
@@ -152,6 +189,8 @@ export function smallWebCase(framework, portBlock, { git = false, language, kube
         await expectSite(`http://127.0.0.1:${productionPort}`, html);
         await expectStopsOnSigterm(again);
         await waitUntilFree(productionPort);
+
+        await checkDeployedServer(ctx, layout, backendPort, t);
       },
     );
 
@@ -183,8 +222,9 @@ export function smallWebCase(framework, portBlock, { git = false, language, kube
       );
     }
 
-    await ctx.check('the compose file builds this image', { needs: [tool] }, () =>
-      checkCompose(ctx, { serviceName: name, servedPort: backendPort }),
-    );
+    await ctx.check('the compose file builds this image', { needs: [tool] }, async () => {
+      await checkCompose(ctx, { serviceName: name, servedPort: backendPort });
+      await checkComposeForATeam(ctx, name);
+    });
   });
 }

@@ -2,7 +2,11 @@
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 
 import { signalContainer, startContainer, treeSize } from './container.mjs';
 import { execForm } from './dockerfile.mjs';
@@ -213,4 +217,194 @@ export async function checkCompose(ctx, { serviceName, servedPort }) {
   assert.equal(label.split('=')[1], String(servedPort), 'the load balancer port is not the port the image serves on');
   const { code, output } = await run('docker-compose', ['config', '--quiet'], { cwd: ctx.project, logFile: ctx.log, timeoutMs: 120_000 });
   assert.equal(code, 0, `docker-compose config rejects the file:\n${tail(output)}`);
+}
+
+// --- Stopping within a deadline, error bodies, proxies, listening
+// addresses, headers, build settings and the compose file a team runs ---
+
+const seenAddressPreload = fileURLToPath(new URL('./seen_address.cjs', import.meta.url));
+
+// The environment that makes a backend answer GET /__seen with the client
+// address and scheme its framework works out (seen_address.cjs).
+export function seenAddressEnv() {
+  return { NODE_OPTIONS: `--require ${seenAddressPreload}` };
+}
+
+// The one proxy in front (this suite, on loopback) adds the client's
+// address to what the client wrote itself and names the scheme: the
+// backend's req.ip is the proxy's addition, never the client's own entry,
+// and req.protocol the proxy's word. Without a proxy header: the peer.
+export async function expectClientAsTheProxySawIt(base) {
+  const seen = async (headers) => {
+    const response = await httpGet(`${base}/__seen`, { headers });
+    assert.equal(response.status, 200, `GET /__seen answered ${response.status}: ${response.body.slice(0, 200)}`);
+    return JSON.parse(response.body);
+  };
+  assert.deepEqual(
+    await seen({ 'x-forwarded-for': '198.51.100.1, 203.0.113.7', 'x-forwarded-proto': 'https' }),
+    { ip: '203.0.113.7', protocol: 'https' },
+    'the client address and scheme behind one proxy (198.51.100.1 is what the client wrote itself)',
+  );
+  const direct = await seen({});
+  assert.match(direct.ip, /^(::ffff:)?127\.0\.0\.1$/, `the address of a request without a proxy: ${direct.ip}`);
+  assert.equal(direct.protocol, 'http', 'the scheme of a request without a proxy');
+}
+
+// The local addresses that listen on a TCP port, from /proc/net/tcp and
+// tcp6 (as "ss -ltn" shows them): "127.0.0.1", "0.0.0.0", "::", "::1" ...
+export function listeningAddresses(port) {
+  const found = [];
+  for (const [file, v6] of [['/proc/net/tcp', false], ['/proc/net/tcp6', true]]) {
+    let text = '';
+    try {
+      text = fs.readFileSync(file, 'utf8');
+    } catch {
+      continue;
+    }
+    for (const line of text.split('\n').slice(1)) {
+      const fields = line.trim().split(/\s+/);
+      if (fields.length < 4 || fields[3] !== '0A') continue; // 0A: LISTEN
+      const [hexAddress, hexPort] = fields[1].split(':');
+      if (parseInt(hexPort, 16) !== port) continue;
+      // each 32-bit word in the kernel's (little-endian) byte order
+      const words = hexAddress.match(/.{8}/g).map((w) => w.match(/../g).reverse().join(''));
+      if (!v6) {
+        found.push(words[0].match(/../g).map((b) => parseInt(b, 16)).join('.'));
+      } else {
+        const groups = words.join('').match(/.{4}/g).map((g) => parseInt(g, 16).toString(16));
+        found.push(groups.join(':').replace(/(^|:)0(:0)+(:|$)/, '::').replace(/:{3,}/, '::'));
+      }
+    }
+  }
+  return found;
+}
+
+// A request half sent (its headers never end) when SIGTERM reaches PID 1:
+// the backend waits for it until its deadline (8 s, below the 10 s after
+// which Docker kills), then closes it and ends with status 0. target: the
+// port the backend serves on. Resolves with the end ({ code, seconds }).
+export async function expectStopWithinTheDeadline(container, port) {
+  const socket = net.connect(port, '127.0.0.1');
+  socket.on('error', () => {});
+  await new Promise((resolve, reject) => {
+    socket.once('connect', resolve);
+    socket.once('error', reject);
+  });
+  socket.write('GET / HTTP/1.1\r\nHost: localhost\r\nX-Half: ');
+  let closedBy = null;
+  socket.once('close', () => {
+    closedBy = Date.now();
+  });
+  // let the server read what came
+  await new Promise((r) => setTimeout(r, 300));
+  const end = await signalContainer(container, 'SIGTERM', 12_000);
+  socket.destroy();
+  assert.ok(!end.timedOut, `still running ${end.seconds.toFixed(1)} s after SIGTERM with a half-sent request:\n${tail(container.proc.output())}`);
+  assert.equal(end.code, 0, `PID 1 ended with ${end.code ?? end.signal} after SIGTERM with a half-sent request:\n${tail(container.proc.output())}`);
+  assert.ok(end.seconds < 9.5, `PID 1 took ${end.seconds.toFixed(2)} s to end: more than its 8 s deadline`);
+  // the request kept it waiting: the deadline, not an early close, ended it
+  assert.ok(end.seconds > 7, `PID 1 ended ${end.seconds.toFixed(2)} s after SIGTERM: the half-sent request was cut before the deadline`);
+  assert.ok(closedBy !== null, 'the half-sent request was never closed');
+  return end;
+}
+
+// Unknown routes and methods, and a URL the framework cannot decode, answer
+// with a short body of the project's own: no framework's page, name, error
+// code or echo of the input. json: kind b's API, which answers JSON.
+export async function expectOwnErrorBodies(base, { json, paths }) {
+  const framework = /fastify|express|FST_|Cannot |<pre>|%ff|\uFFFD/i;
+  const checks = [
+    ['GET', paths.badUrl],
+    ...['POST', 'DELETE', 'TRACE', 'PATCH'].map((method) => [method, paths.unknown]),
+  ];
+  if (json) checks.push(['GET', paths.unknown]);
+  for (const [method, route] of checks) {
+    const response = await httpRequest(method, `${base}${route}`);
+    const what = `${method} ${route}`;
+    assert.ok(response.status >= 400 && response.status < 500, `${what} answered ${response.status}`);
+    assert.doesNotMatch(response.body, framework, `${what} names the framework or echoes the input: ${response.body.slice(0, 300)}`);
+    assert.ok(response.body.length <= 40, `${what}: a long body (${response.body.length} bytes): ${response.body.slice(0, 200)}`);
+    if (json) {
+      assert.match(response.headers['content-type'] ?? '', /^application\/json/, `${what}: Content-Type ${response.headers['content-type']}`);
+      const body = JSON.parse(response.body);
+      assert.deepEqual(Object.keys(body), ['error'], `${what}: ${response.body}`);
+      if (response.status === 404) assert.deepEqual(body, { error: 'Not Found' }, what);
+    } else {
+      assert.match(response.headers['content-type'] ?? '', /^text\/plain/, `${what}: Content-Type ${response.headers['content-type']}`);
+    }
+  }
+}
+
+// One request of any method, its answer as httpGet gives it.
+function httpRequest(method, url, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const request = http.request(url, { method, timeout: 15_000, headers: { connection: 'close', ...headers } }, (response) => {
+      const chunks = [];
+      response.on('data', (c) => chunks.push(c));
+      response.on('end', () => resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks).toString() }));
+      response.on('error', reject);
+    });
+    request.on('timeout', () => request.destroy(new Error(`${method} ${url} timed out`)));
+    request.on('error', reject);
+    request.end();
+  });
+}
+
+// Kind a's security headers on every answer (a page, a 404, an error), with
+// a policy that keeps other sites from framing it.
+export async function expectSecurityHeaders(base, routes) {
+  for (const route of routes) {
+    const response = await httpGet(`${base}${route}`);
+    const what = `GET ${route} (${response.status})`;
+    assert.equal(response.headers['x-content-type-options'], 'nosniff', `${what}: X-Content-Type-Options`);
+    assert.equal(response.headers['referrer-policy'], 'strict-origin-when-cross-origin', `${what}: Referrer-Policy`);
+    const policy = response.headers['content-security-policy'] ?? '';
+    assert.match(policy, /(^|;)\s*frame-ancestors 'self'\s*(;|$)/, `${what}: Content-Security-Policy ${policy}`);
+    assert.match(policy, /(^|;)\s*default-src 'self'\s*(;|$)/, `${what}: Content-Security-Policy ${policy}`);
+  }
+}
+
+// A text file of the site comes gzip-compressed to a client that accepts
+// it, and plain to one that does not.
+export async function expectCompressedText(base, route) {
+  const packed = await httpGet(`${base}${route}`, { headers: { 'accept-encoding': 'gzip' } });
+  assert.equal(packed.status, 200, `GET ${route} answered ${packed.status}`);
+  assert.equal(packed.headers['content-encoding'], 'gzip', `GET ${route} with Accept-Encoding: gzip came uncompressed`);
+  const plain = await httpGet(`${base}${route}`);
+  assert.equal(plain.headers['content-encoding'], undefined, `GET ${route} without Accept-Encoding came compressed`);
+  assert.equal(zlib.gunzipSync(packed.bytes).toString(), plain.body, `GET ${route}: the compressed answer is another file`);
+  assert.ok(packed.bytes.length < plain.bytes.length / 2, `gzip: ${packed.bytes.length} of ${plain.bytes.length} bytes`);
+}
+
+// The frontend's production settings (no secrets: the build puts them into
+// its files) reach the image's build; the local overrides do not.
+export function plantBuildSettings(ctx) {
+  fs.writeFileSync(path.join(ctx.project, 'frontend', '.env.production'), 'REACT_APP_SETTING=1\nVITE_SETTING=1\n');
+  fs.writeFileSync(path.join(ctx.project, 'frontend', '.env.production.local'), 'API_TOKEN=not-for-the-image\n');
+}
+export function checkBuildSettings(ctx) {
+  const frontend = path.join(ctx.dir, 'stages', 'frontend-build', 'usr', 'src', 'app', 'frontend');
+  assert.ok(fs.existsSync(path.join(frontend, '.env.production')), 'frontend/.env.production did not reach the frontend build');
+  assert.ok(!fs.existsSync(path.join(frontend, '.env.production.local')), 'frontend/.env.production.local reached the frontend build');
+}
+
+// What a team needs of the compose file: the image named after the project,
+// no fixed container name, rotated logs, a stop grace period the backend's
+// deadline fits in, and Traefik's HSTS and compression on the router.
+export async function checkComposeForATeam(ctx, serviceName) {
+  const { parse } = await import('yaml');
+  const doc = parse(fs.readFileSync(path.join(ctx.project, 'docker-compose.yml'), 'utf8'));
+  const service = doc.services?.[serviceName] ?? {};
+  assert.equal(service.image, serviceName, 'the image is not named after the project');
+  assert.equal(service.container_name, undefined, 'a fixed container_name');
+  assert.equal(service.logging?.driver, 'json-file', 'the logging driver');
+  assert.ok(service.logging?.options?.['max-size'] && service.logging?.options?.['max-file'], `no log rotation: ${JSON.stringify(service.logging)}`);
+  assert.match(service.stop_grace_period ?? '', /^\d+s$/, `stop_grace_period: ${service.stop_grace_period}`);
+  assert.ok(parseInt(service.stop_grace_period, 10) >= 9, `stop_grace_period ${service.stop_grace_period} is shorter than the backend's 8 s deadline and its end`);
+  const labels = Object.fromEntries((service.labels ?? []).map((l) => [l.slice(0, l.indexOf('=')), l.slice(l.indexOf('=') + 1)]));
+  const middlewares = (labels[`traefik.http.routers.${serviceName}.middlewares`] ?? '').split(',');
+  const headers = middlewares.find((m) => labels[`traefik.http.middlewares.${m}.headers.stsSeconds`]);
+  assert.ok(headers, `no HSTS middleware on the router: ${middlewares}`);
+  assert.ok(Number(labels[`traefik.http.middlewares.${headers}.headers.stsSeconds`]) >= 31536000, 'HSTS for less than a year');
+  assert.ok(middlewares.some((m) => labels[`traefik.http.middlewares.${m}.compress`] === 'true'), `no compress middleware on the router: ${middlewares}`);
 }
