@@ -21,6 +21,7 @@ inline constexpr std::size_t maxProjectNameLength = 63;
 struct Answers {
   std::optional<char> kind;            // 'a', 'b' or 'c'
   std::optional<std::string> dirName;  // the sanitised project name
+  std::string dirNameGiven;            // --name as given: a name that sanitising changed is announced
   std::optional<std::string> server;   // "express" or "fastify"
   std::optional<std::string> frontend; // "cra" or "vite"
   std::optional<std::int64_t> backendPort;

@@ -54,6 +54,7 @@ std::optional<DirectoryName> nameFromDirectory(const std::string& directory) {
   if (component.empty()) return std::nullopt;
   DirectoryName name;
   name.valid = dirNameFromAnswer(component);
+  name.renamed = name.valid && *name.valid != component;
   if (!name.valid) name.nearest = nearestProjectName(component);
   name.component = shown(component);
   return name;

@@ -10,6 +10,7 @@ struct DirectoryName {
   std::string component;             // the directory's own name, as the messages show it
   std::optional<std::string> valid;  // the name, when it is a valid project name
   std::string nearest;               // otherwise the nearest valid one (empty: there is none)
+  bool renamed = false;              // `valid` is not the directory's name as it stands ("a--b" gives "a-b")
 };
 
 // The last component of the path as given; for ".", ".." or a trailing

@@ -533,34 +533,39 @@ TEST_F(FileSystem, StaleTemporaryFilesOfEndedRunsGoAndNothingElse) {
   const std::string dead = std::to_string(endedProcess());
   const std::string alive = std::to_string(::getppid());
   const std::string own = std::to_string(::getpid());
+  auto ours = [](const std::string& pid, const std::string& number) { return ".f.geruest-" + pid + "-" + number + ".tmp"; };
   fs::create_directory("d");
   put("d/f", "old");
-  const std::vector<std::string> removed = {".f." + dead + ".0.tmp", ".f." + dead + ".17.tmp"};
+  const std::vector<std::string> removed = {ours(dead, "0"), ours(dead, "17")};
   const std::vector<std::string> kept = {
-      ".f." + alive + ".0.tmp",  // its run is still writing
-      ".f." + own + ".0.tmp",    // this process's own
-      ".f." + dead + ".tmp",     // not the pattern
-      ".f." + dead + ".0.tmp~",
-      ".f." + dead + ".x.tmp",
-      ".f.0x" + dead + ".0.tmp",
-      ".g." + dead + ".0.tmp",   // another file's
-      "f." + dead + ".0.tmp",
+      ours(alive, "0"),  // its run is still writing
+      ours(own, "0"),    // this process's own
+      ".f." + dead + ".0.tmp",  // a user's look-alike without the tool's mark
+      ".f.2024.05.tmp",
+      ".f.geruest-" + dead + ".tmp",  // not the pattern
+      ours(dead, "0") + "~",
+      ".f.geruest-" + dead + "-x.tmp",
+      ".f.geruest-0x" + dead + "-0.tmp",
+      ".f.geruest-" + dead + "-0-1.tmp",
+      ".f.Geruest-" + dead + "-0.tmp",
+      ".g.geruest-" + dead + "-0.tmp",  // another file's
+      "f.geruest-" + dead + "-0.tmp",
   };
   auto make = [&] {
     for (const std::string& name : removed) put("d/" + name, "left by a killed run");
     for (const std::string& name : kept) put("d/" + name, "not stale");
     // Of the pattern, but no regular file: not the writer's.
-    fs::create_symlink("f", "d/.f." + dead + ".1.tmp");
-    fs::create_directory("d/.f." + dead + ".2.tmp");
+    fs::create_symlink("f", "d/" + ours(dead, "1"));
+    fs::create_directory("d/" + ours(dead, "2"));
     put("outside", "target");
-    fs::create_symlink("../outside", "d/.f." + dead + ".3.tmp");
+    fs::create_symlink("../outside", "d/" + ours(dead, "3"));
   };
   auto expectOnlyStaleOnesGone = [&] {
     for (const std::string& name : removed) EXPECT_FALSE(fs::exists(fs::symlink_status("d/" + name))) << name;
     for (const std::string& name : kept) EXPECT_EQ(get("d/" + name), "not stale") << name;
-    EXPECT_TRUE(fs::is_symlink("d/.f." + dead + ".1.tmp"));
-    EXPECT_TRUE(fs::is_directory("d/.f." + dead + ".2.tmp"));
-    EXPECT_TRUE(fs::is_symlink("d/.f." + dead + ".3.tmp"));
+    EXPECT_TRUE(fs::is_symlink("d/" + ours(dead, "1")));
+    EXPECT_TRUE(fs::is_directory("d/" + ours(dead, "2")));
+    EXPECT_TRUE(fs::is_symlink("d/" + ours(dead, "3")));
     EXPECT_EQ(get("outside"), "target");
   };
   make();
@@ -568,18 +573,29 @@ TEST_F(FileSystem, StaleTemporaryFilesOfEndedRunsGoAndNothingElse) {
   EXPECT_EQ(get("d/f"), "old");
   expectOnlyStaleOnesGone();
 
+  // Another user's file of the pattern is that user's business.
+  put("d/" + ours(dead, "6"), "another user's");
+  const uid_t other = ::geteuid() == 0 ? 65534 : ::geteuid();
+  if (other != ::geteuid()) {
+    ASSERT_EQ(::chown(("d/" + ours(dead, "6")).c_str(), other, static_cast<gid_t>(-1)), 0);
+    removeStaleTemporaryFiles("d", {"f"});
+    EXPECT_EQ(get("d/" + ours(dead, "6")), "another user's");
+  }
+
   // Many entries: the listing is read in more than one piece.
-  for (int i = 0; i < 500; ++i) put("d/.other-file-with-a-long-name-" + std::to_string(i) + "." + dead + ".0.tmp", "");
-  put("d/.f." + dead + ".4.tmp", "left");
+  for (int i = 0; i < 500; ++i) {
+    put("d/.other-file-with-a-long-name-" + std::to_string(i) + ".geruest-" + dead + "-0.tmp", "");
+  }
+  put("d/" + ours(dead, "4"), "left");
   removeStaleTemporaryFiles("d", {"f"});
-  EXPECT_FALSE(fs::exists("d/.f." + dead + ".4.tmp"));
-  EXPECT_TRUE(fs::exists("d/.other-file-with-a-long-name-499." + dead + ".0.tmp"));
+  EXPECT_FALSE(fs::exists("d/" + ours(dead, "4")));
+  EXPECT_TRUE(fs::exists("d/.other-file-with-a-long-name-499.geruest-" + dead + "-0.tmp"));
   // A directory that is not there, or is a link, is no failure and is not followed.
   fs::create_directory_symlink("d", "linked");
-  put("d/.f." + dead + ".5.tmp", "left");
+  put("d/" + ours(dead, "5"), "left");
   removeStaleTemporaryFiles("linked", {"f"});
   removeStaleTemporaryFiles("missing", {"f"});
-  EXPECT_TRUE(fs::exists("d/.f." + dead + ".5.tmp"));
+  EXPECT_TRUE(fs::exists("d/" + ours(dead, "5")));
 }
 
 TEST_F(FileSystem, RemoveProjectDirectoryTakesTheTreeAndNothingBehindALink) {

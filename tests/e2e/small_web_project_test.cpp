@@ -509,8 +509,16 @@ TEST_F(SmallWebProject, TwoRunsAtOnceLeaveEveryFileWholeFromOneOfThem) {
     std::thread other([&] { results[1] = runGeruest(second, answers[1]); });
     results[0] = runGeruest(scratch, answers[0]);
     other.join();
-    EXPECT_EQ(results[0].exitStatus, 0) << results[0].out;
-    EXPECT_EQ(results[1].exitStatus, 0) << results[1].out;
+    // Each file goes to the run that writes it first: the other finds the
+    // name taken since its check, leaves the file and ends with errors.
+    for (const RunResult& result : results) {
+      if (result.exitStatus == 0) continue;
+      EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+      EXPECT_NE(result.out.find("ist seit der Prüfung vor dem ersten Schritt angelegt worden; geruest lässt es, wie "
+                                "es ist."),
+                std::string::npos)
+          << result.out;
+    }
     for (const auto& [path, content] : snapshot(scratch.work)) {
       if (path == "backend/package.json") continue;  // the stand-in's, written in place
       EXPECT_TRUE(content == versions[0][path] || content == versions[1][path]) << path << ":\n" << content;
