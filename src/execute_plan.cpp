@@ -260,7 +260,7 @@ struct Runner {
   }
 
   Ended operator()(const PackageScriptsStep& step) {
-    MaybeError error = editPackageJSON(step.packageDir, {[&](nlohmann::json& document) {
+    MaybeError error = editPackageJSON(step.packageDir, {[&](PackageJSON& document) {
                                          return setPackageJSONScripts(document, step.scripts);
                                        }});
     if (error) {

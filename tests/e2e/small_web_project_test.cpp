@@ -132,7 +132,12 @@ TEST_F(SmallWebProject, ExpressRunsThreeCommandsAndWritesTheProject) {
 
   // npm init's package.json with the three scripts beside its own, in one write
   Json package = parseJson(file("backend/package.json"));
-  EXPECT_EQ(keysOf(package["scripts"]), (Lines{"build", "dev", "start", "test"}));
+  // in npm's form: npm init's order, the new ones after its own, "&&" as it is, a line break at the end
+  EXPECT_EQ(keysOf(package), (Lines{"name", "version", "scripts"}));
+  EXPECT_EQ(keysOf(package["scripts"]), (Lines{"test", "dev", "build", "start"}));
+  EXPECT_NE(file("backend/package.json").find("\n    \"build\": \"tsc && node -e "), std::string::npos);
+  EXPECT_TRUE(file("backend/package.json").starts_with("{\n  \"name\": \"backend\",\n  \"version\": \"1.0.0\",\n"));
+  EXPECT_TRUE(file("backend/package.json").ends_with("\n  }\n}\n"));
   EXPECT_EQ(package["scripts"]["dev"], "nodemon --watch src --ext ts,json --exec ts-node src/index.ts");
   EXPECT_EQ(package["scripts"]["start"], "node dist/index.js");
   // the compiled entry serves dist/static: the build puts the site there, with node, in any shell
