@@ -814,3 +814,72 @@ TEST(DescribeErrno, IsTheCLocaleTextWhateverTheMessageLocale) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileSystem, ComparingReadsNoMoreThanTheNewTextNeeds) {
+  EXPECT_FALSE(compareWithFile("missing", "x").identity.has_value());
+  put("f", "same text\n");
+  Compared same = compareWithFile("f", "same text\n");
+  ASSERT_TRUE(same.identity.has_value());
+  EXPECT_TRUE(same.same);
+  EXPECT_FALSE(compareWithFile("f", "same texT\n").same);
+  EXPECT_FALSE(compareWithFile("f", "same text").same);
+  // A terabyte with no disk behind it: the size alone tells.
+  put("huge", "");
+  fs::resize_file("huge", 1ull << 40);
+  Compared huge = compareWithFile("huge", "small\n");
+  ASSERT_TRUE(huge.identity.has_value());
+  EXPECT_FALSE(huge.same);
+  EXPECT_EQ(huge.identity->size, static_cast<off_t>(1ull << 40));
+  // No regular file: an identity, never the same.
+  fs::create_symlink("f", "link");
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  for (const char* entry : {"link", "fifo"}) {
+    Compared other = compareWithFile(entry, "");
+    EXPECT_TRUE(other.identity.has_value()) << entry;
+    EXPECT_FALSE(other.same) << entry;
+  }
+}
+
+TEST_F(FileSystem, WritingOverWhatWasInspectedLeavesWhatChangedMeanwhile) {
+  // Expected new, taken meanwhile: left alone.
+  put("taken", "theirs");
+  WriteOutcome taken = writeFileOverInspected("taken", "ours", 0644, std::nullopt);
+  EXPECT_TRUE(taken.changed);
+  EXPECT_FALSE(taken.error);
+  EXPECT_EQ(get("taken"), "theirs");
+  // Expected new and still free: written.
+  WriteOutcome fresh = writeFileOverInspected("fresh", "ours", 0644, std::nullopt);
+  EXPECT_FALSE(fresh.changed);
+  EXPECT_EQ(get("fresh"), "ours");
+
+  auto inspected = [](const std::string& path) { return compareWithFile(path, "").identity; };
+  // Inspected and unchanged: replaced.
+  put("f", "old");
+  const auto seen = inspected("f");
+  WriteOutcome replaced = writeFileOverInspected("f", "new", 0644, seen);
+  EXPECT_FALSE(replaced.changed);
+  EXPECT_FALSE(replaced.error);
+  EXPECT_EQ(get("f"), "new");
+  // Written in place with the same size: only the times tell.
+  const auto before = inspected("f");
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  put("f", "mew");
+  WriteOutcome inPlace = writeFileOverInspected("f", "ours", 0644, before);
+  EXPECT_TRUE(inPlace.changed);
+  EXPECT_EQ(get("f"), "mew");
+  // Put in place by rename, or removed: not the one inspected.
+  const auto again = inspected("f");
+  put("g", "renamed over");
+  fs::rename("g", "f");
+  EXPECT_TRUE(writeFileOverInspected("f", "ours", 0644, again).changed);
+  EXPECT_EQ(get("f"), "renamed over");
+  const auto last = inspected("f");
+  fs::remove("f");
+  EXPECT_TRUE(writeFileOverInspected("f", "ours", 0644, last).changed);
+  EXPECT_FALSE(fs::exists(fs::symlink_status("f")));
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+}  // namespace
