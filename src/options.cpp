@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include "console.h"
+#include "directory_name.h"
 #include "messages.h"
 #include "text.h"
 
