@@ -285,9 +285,14 @@ struct Runner {
                  {step.path, step.purpose}));
       return std::nullopt;
     }
-    std::variant<std::string, Error> content = readRegularFile(step.path);
+    std::variant<std::string, Error> content = readRegularFile(step.path, maxEditedFileBytes + 1);
     if (auto* error = std::get_if<Error>(&content)) {
       failedEdit(*error);
+      return std::nullopt;
+    }
+    if (std::get<std::string>(content).size() > maxEditedFileBytes) {
+      failedEdit(Error{tr("die Datei ist größer als %s MiB; so groß schreibt sie kein Generator, sie bleibt unverändert",
+                          {std::to_string(maxEditedFileBytes / (1024 * 1024))})});
       return std::nullopt;
     }
     EditedText edited = applyReplacements(std::get<std::string>(content), step.replacements);

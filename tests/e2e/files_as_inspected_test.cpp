@@ -151,6 +151,19 @@ std::map<std::string, fs::file_type> entries(const fs::path& root) {
   return found;
 }
 
+TEST_F(FilesAsInspected, AHugeFileOfTheGeneratorIsNotReadForAnEdit) {
+  RunOptions options;
+  options.args = mediumYes;
+  options.env = {"STANDIN_CRA_SOURCE_SIZE=30G"};
+  RunResult result = runGeruest(scratch, "", options);
+  EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(holdsLine(result.out, "Fehler beim Anpassen von frontend/src/index.tsx: die Datei ist größer als 4 MiB; "
+                                    "so groß schreibt sie kein Generator, sie bleibt unverändert"))
+      << result.out;
+  EXPECT_EQ(fs::file_size(at("frontend/src/index.tsx")), 30ull << 30);
+}
+
 TEST_F(FilesAsInspected, ALinkOrNonFileWhereNpmWritesThePackageStopsRunAndDryRunAlike) {
   struct Case {
     std::string what;
