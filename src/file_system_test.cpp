@@ -496,6 +496,7 @@ TEST_F(FileSystem, TheWriterNeedsNoNamedFileWhereUnnamedOnesAreThereAndFallsBack
     fs::create_directory("d");
     put("d/replaced", "old content");
     fs::permissions("d/replaced", fs::perms::owner_read | fs::perms::owner_write);
+    put("d/inspected", "old");
     pid_t child = runInChild([&] {
       if (!refuseCallWith(c.call, c.flagsArgument, c.flags, c.error)) return 99;
       // Refused as asked: the probe fails as the writer's own call would.
@@ -508,6 +509,11 @@ TEST_F(FileSystem, TheWriterNeedsNoNamedFileWhereUnnamedOnesAreThereAndFallsBack
       failures += written("d/new", "new", WritePolicy::Replace, 0640) != "(no error)";
       failures += written("d/guarded", "guarded", WritePolicy::IfMissing, 0664) != "(no error)";
       failures += written("d/guarded", "again", WritePolicy::IfMissing) != "existed (no error)";
+      // Bound to what was inspected: over that only, a new one only where the name is free.
+      const auto seen = compareWithFile("d/inspected", "").identity;
+      failures += writeFileOverInspected("d/inspected", "new", 0644, seen).changed;
+      failures += !writeFileOverInspected("d/inspected", "again", 0644, seen).changed;
+      failures += !writeFileOverInspected("d/guarded", "over", 0644, std::nullopt).changed;
       return failures;
     });
     ASSERT_EQ(exitStatusOf(child), 0);
@@ -517,6 +523,7 @@ TEST_F(FileSystem, TheWriterNeedsNoNamedFileWhereUnnamedOnesAreThereAndFallsBack
     EXPECT_EQ(modeOf("d/new"), 0640u);
     EXPECT_EQ(get("d/guarded"), "guarded");
     EXPECT_EQ(modeOf("d/guarded"), 0664u);
+    EXPECT_EQ(get("d/inspected"), "new");
     EXPECT_EQ(leftovers("d"), std::vector<std::string>{});
   }
 }
