@@ -1,6 +1,6 @@
 // Names and paths as the tool prints them: control characters escaped in
 // the shell's $'...' form, plain names as they are; a name the tool had to
-// change is said as it is used.
+// change is said as it is used; the package.json it edits stays in npm's form.
 
 #include <gtest/gtest.h>
 
@@ -79,12 +79,27 @@ TEST_F(ShownNames, TheSmallerOnes) {
     RunResult result = run(c.args, c.input);
     EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
     for (const std::string& line : c.lines) EXPECT_TRUE(hasLine(result.out, line)) << line << "\n" << result.out;
-    if (!c.notInOut.empty()) EXPECT_EQ(result.out.find(c.notInOut), std::string::npos) << result.out;
+    if (!c.notInOut.empty()) {
+      EXPECT_EQ(result.out.find(c.notInOut), std::string::npos) << result.out;
+    }
     EXPECT_FALSE(hasControlCharacter(result.out)) << result.out;
   }
   // The name used is the project's.
   run(with({"--name=a--b"}));
   EXPECT_NE(readFile(scratch.work / "docker-compose.yml").find("traefik.http.routers.a-b.rule"), std::string::npos);
+  // npm init's file with the scripts set: its order, "&&" as it is, a line break at the end.
+  EXPECT_EQ(readFile(scratch.work / "backend/package.json"),
+            "{\n"
+            "  \"name\": \"backend\",\n"
+            "  \"version\": \"1.0.0\",\n"
+            "  \"scripts\": {\n"
+            "    \"test\": \"node -r ts-node/register --test test/index.test.ts\",\n"
+            "    \"dev\": \"nodemon --watch src --ext ts,json --exec ts-node src/index.ts\",\n"
+            "    \"build\": \"tsc && node -e \\\"const fs = require('fs'); fs.rmSync('dist/static', { recursive: true, "
+            "force: true }); fs.cpSync('src/static', 'dist/static', { recursive: true });\\\"\",\n"
+            "    \"start\": \"node dist/index.js\"\n"
+            "  }\n"
+            "}\n");
 }
 
 }  // namespace
