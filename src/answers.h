@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-
 // The answers to the dialogue's questions, and the checks an answer passes
 // whether it is typed at a prompt or given as an option.
 
