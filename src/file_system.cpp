@@ -303,14 +303,12 @@ bool stillAsInspected(const std::string& path, const std::optional<FileIdentity>
 Compared compareWithFile(const std::string& path, std::string_view text) {
   const Target target(path, {});
   Walk walk = walkToParent(target);
-  if (walk.stop == Stop::Missing) return {};
-  if (walk.stop != Stop::None) return Compared{std::nullopt, false, walkError("open", target, walk)};
   struct stat status {};
-  if (::fstatat(walk.directory.get(), target.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return {};
-    return Compared{std::nullopt, false, pathError("stat", path, errno)};
+  if (walk.stop != Stop::None ||
+      ::fstatat(walk.directory.get(), target.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return {};
   }
-  Compared compared{identityOf(status), false, std::nullopt};
+  Compared compared{identityOf(status), false};
   if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) != text.size()) return compared;
   const int fd =
       openAt(walk.directory.get(), target.name().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);

@@ -136,10 +136,11 @@ bool stillAsInspected(const std::string& path, const std::optional<FileIdentity>
 // nothing stands there) and whether it is a regular file with exactly that
 // text. Never more is read than the text's size needs: a file of another
 // size differs by its status alone, however large or sparse it is.
+// A query that fails gives no identity, as for a free name: the writer then
+// creates nothing over whatever stands there.
 struct Compared {
   std::optional<FileIdentity> identity;
   bool same = false;
-  MaybeError error;  // the query failed: nothing is known
 };
 Compared compareWithFile(const std::string& path, std::string_view text);
 
