@@ -29,13 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error->text.empty()) fail("a failed read has no error text", text, "");
     return 0;
   }
-  const nlohmann::json& tree = std::get<nlohmann::json>(parsed);
+  const PackageJSON& tree = std::get<PackageJSON>(parsed);
   if (!tree.is_object()) fail("the top level read is no object", text, tree.dump());
 
   std::string written = serializePackageJSON(tree);
   auto reread = parsePackageJSON(written);
   if (const Error* error = std::get_if<Error>(&reread)) fail("the written form does not read back", written, error->text);
-  const nlohmann::json& again = std::get<nlohmann::json>(reread);
+  const PackageJSON& again = std::get<PackageJSON>(reread);
   if (again != tree) fail("the written form reads back to another tree", tree.dump(), again.dump());
 
   std::string rewritten = serializePackageJSON(again);

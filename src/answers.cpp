@@ -1,7 +1,8 @@
 #include "answers.h"
 
+#include <limits>
+
 #include "messages.h"
-#include "ports.h"
 #include "text.h"
 
 namespace {
@@ -165,4 +166,108 @@ std::string usageErrorForKind(const Answers& answers, char kind) {
     }
   }
   return {};
+}
+
+std::optional<std::int64_t> parsePortNumber(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  // Accumulate towards the negative end, which has room for the minimum.
+  std::int64_t value = 0;
+  constexpr std::int64_t minimum = std::numeric_limits<std::int64_t>::min();
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    int digit = c - '0';
+    if (value < (minimum + digit) / 10) return std::nullopt;
+    value = value * 10 - digit;
+  }
+  if (negative) return value;
+  if (value == minimum) return std::nullopt;
+  return -value;
+}
+
+DirectoryName directoryNameOf(std::string_view component) {
+  DirectoryName name;
+  name.valid = dirNameFromAnswer(component);
+  name.renamed = name.valid && *name.valid != component;
+  if (!name.valid) name.nearest = nearestProjectName(component);
+  name.component = shownName(component);  // control characters as the shell writes them
+  return name;
+}
+
+std::string nearestProjectName(std::string_view text) {
+  // The umlauts in both Unicode forms: precomposed, and a vowel followed by
+  // the combining diaeresis (as macOS file names have them).
+  struct Spelling {
+    std::string_view utf8;
+    std::string_view ascii;
+  };
+  constexpr Spelling spellings[] = {
+      {"\xC3\xA4", "ae"}, {"\xC3\x84", "ae"}, {"\xC3\xB6", "oe"}, {"\xC3\x96", "oe"},
+      {"\xC3\xBC", "ue"}, {"\xC3\x9C", "ue"}, {"\xC3\x9F", "ss"}, {"\xE1\xBA\x9E", "ss"},
+  };
+  constexpr std::string_view combiningDiaeresis = "\xCC\x88";
+  const std::string lowered = lowerCase(text);
+  std::string_view rest = lowered;
+  std::string out;
+  auto separate = [&] {
+    if (!out.empty() && out.back() != '-') out += '-';
+  };
+  while (!rest.empty()) {
+    const Spelling* spelled = nullptr;
+    for (const Spelling& s : spellings) {
+      if (rest.starts_with(s.utf8)) spelled = &s;
+    }
+    if (spelled) {
+      out += spelled->ascii;
+      rest.remove_prefix(spelled->utf8.size());
+      continue;
+    }
+    if (rest.starts_with(combiningDiaeresis)) {
+      if (!out.empty() && (out.back() == 'a' || out.back() == 'o' || out.back() == 'u')) {
+        out += 'e';
+      } else {
+        separate();
+      }
+      rest.remove_prefix(combiningDiaeresis.size());
+      continue;
+    }
+    char c = rest.front();
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      out += c;
+    } else {
+      separate();
+    }
+    rest.remove_prefix(1);
+  }
+  if (out.size() > maxProjectNameLength) out.resize(maxProjectNameLength);
+  std::size_t first = out.find_first_not_of('-');
+  if (first == std::string::npos) return {};
+  std::size_t last = out.find_last_not_of('-');
+  return out.substr(first, last - first + 1);
+}
+
+std::string directoryNameHintLine(const DirectoryName& name) {
+  if (name.nearest.empty()) {
+    return tr("Der Verzeichnisname „%s“ taugt nicht als Projektname: erlaubt sind nur Kleinbuchstaben, Ziffern und "
+              "Bindestriche, höchstens 63 Zeichen.",
+              {name.component});
+  }
+  return tr("Der Verzeichnisname „%s“ taugt nicht als Projektname: erlaubt sind nur Kleinbuchstaben, Ziffern und "
+            "Bindestriche, höchstens 63 Zeichen. Vorschlag: %s",
+            {name.component, name.nearest});
+}
+
+std::string directoryNameUsageHint(const DirectoryName& name) {
+  if (name.nearest.empty()) {
+    return tr("der Verzeichnisname „%s“ taugt nicht als Projektname (erlaubt sind nur Kleinbuchstaben, Ziffern und "
+              "Bindestriche, höchstens 63 Zeichen)",
+              {name.component});
+  }
+  return tr("der Verzeichnisname „%s“ taugt nicht als Projektname (erlaubt sind nur Kleinbuchstaben, Ziffern und "
+            "Bindestriche, höchstens 63 Zeichen); Vorschlag: --name=%s",
+            {name.component, name.nearest});
 }

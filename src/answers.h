@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "directory_name.h"
-
 // The answers to the dialogue's questions, and the checks an answer passes
 // whether it is typed at a prompt or given as an option.
 
@@ -17,10 +15,41 @@ inline constexpr std::int64_t defaultFrontendPort = 3000;
 // Longer names make host labels that DNS refuses (63 bytes at most).
 inline constexpr std::size_t maxProjectNameLength = 63;
 
+// The project name a DIRECTORY suggests: `geruest ~/projects/shop` is the
+// project "shop".
+struct DirectoryName {
+  std::string component;             // the directory's own name, as the messages show it
+  std::optional<std::string> valid;  // the name, when it is a valid project name
+  std::string nearest;               // otherwise the nearest valid one (empty: there is none)
+  bool renamed = false;              // `valid` is not the directory's name as it stands ("a--b" gives "a-b")
+};
+
+// The DirectoryName of a directory's own name (as it stands on disk).
+DirectoryName directoryNameOf(std::string_view component);
+
+// The nearest valid project name: lower-cased, umlauts and ß written out the
+// German way (ä → ae, ß → ss), every run of other characters one hyphen, no
+// hyphen at either end, at most 63 characters. Empty when nothing is left.
+std::string nearestProjectName(std::string_view text);
+
+// Why the directory's name is no project name and what would be one: the
+// line before the name prompt, and the end of the usage error of --yes
+// without --name.
+std::string directoryNameHintLine(const DirectoryName& name);
+std::string directoryNameUsageHint(const DirectoryName& name);
+
+// The project's services that listen on a port of their own.
+enum class Service { Backend, Nginx, Frontend };
+
+// An optional sign and one or more decimal digits, within the signed 64-bit
+// range; nothing else.
+std::optional<std::int64_t> parsePortNumber(std::string_view text);
+
 // What the command line has answered already; an empty member is asked.
 struct Answers {
   std::optional<char> kind;            // 'a', 'b' or 'c'
   std::optional<std::string> dirName;  // the sanitised project name
+  std::string dirNameGiven;            // --name as given: a name that sanitising changed is announced
   std::optional<std::string> server;   // "express" or "fastify"
   std::optional<std::string> frontend; // "cra" or "vite"
   std::optional<std::string> deploy;   // "compose" or "kubernetes"

@@ -5,6 +5,7 @@
 #include "file_system.h"
 #include "messages.h"
 #include "shell_words.h"
+#include "text.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ struct Describer {
   const Forecast* forecast = nullptr;
 
   std::string shownPath(const std::string& path) const {
-    return shownDir.empty() ? path : joinPath(shownDir, path);
+    return shownName(shownDir.empty() ? path : joinPath(shownDir, path));
   }
   // As a shell would take it, like the command line after it.
   std::string workingDir(const Command& command) const {

@@ -63,10 +63,15 @@ std::variant<DialogueResult, DialogueStop> runDialogue(Input& in, const Answers&
   // it), otherwise a line that says why not and what would be one.
   const std::optional<std::string> nameDefault =
       answers.fromDirectory ? answers.fromDirectory->valid : std::optional<std::string>();
+  // A name the tool had to change ("x-" gives "x") is said as it is used.
+  auto usedName = [](const std::string& name, bool changed) {
+    if (changed) sayLine(tr("Verwendet wird: %s", {name}));
+    return name;
+  };
   if (answers.dirName) {
-    result.config.DirName = *answers.dirName;
+    result.config.DirName = usedName(*answers.dirName, *answers.dirName != answers.dirNameGiven);
   } else if (nameDefault && answers.yes) {
-    result.config.DirName = *nameDefault;
+    result.config.DirName = usedName(*nameDefault, answers.fromDirectory->renamed);
   } else {
     if (answers.fromDirectory && !nameDefault) sayLine(directoryNameHintLine(*answers.fromDirectory));
     const std::string question =
@@ -75,13 +80,19 @@ std::variant<DialogueResult, DialogueStop> runDialogue(Input& in, const Answers&
                  {*nameDefault})
             : tr("Gib den Namen des Projektes ein (nur Kleinbuchstaben, Zahlen und Bindestriche erlaubt): ");
     Rejections nameRejections = rejections();
+    bool changed = false;  // by the answer taken
     auto name = ask(in, nameRejections, question, tr("Ungültiger Projektname. Bitte gib einen gültigen Namen ein."),
                     [&](std::string_view answer) -> std::optional<std::string> {
-                      if (nameDefault && trimWhiteSpace(answer).empty()) return nameDefault;
-                      return dirNameFromAnswer(answer);
+                      if (nameDefault && trimWhiteSpace(answer).empty()) {
+                        changed = answers.fromDirectory->renamed;
+                        return nameDefault;
+                      }
+                      std::optional<std::string> taken = dirNameFromAnswer(answer);
+                      changed = taken && *taken != answer;
+                      return taken;
                     });
     if (auto* why = std::get_if<Unanswered>(&name)) return stopFor(*why);
-    result.config.DirName = std::get<std::string>(name);
+    result.config.DirName = usedName(std::get<std::string>(name), changed);
   }
   result.config.Git = answers.git;
 

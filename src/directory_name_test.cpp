@@ -53,7 +53,7 @@ TEST_F(DirectoryNames, TheLastComponentAsGivenOrTheRealDirectorysName) {
       {"-shop-", "-shop-", "shop"},        // accepted as the dialogue accepts it
       {std::string(64, 'a'), std::string(64, 'a'), std::nullopt},
       {"/", std::nullopt, std::nullopt},
-      {"a\nb", "a?b", std::nullopt},        // a control character is not shown as it is
+      {"a\nb", "$'a\\nb'", std::nullopt},  // a control character is shown escaped, as ls does
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.directory);

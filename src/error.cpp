@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text.h"
+
 std::string systemText(std::string text) {
   if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && !(text[1] >= 'A' && text[1] <= 'Z')) {
     text[0] = static_cast<char>(text[0] - 'A' + 'a');
@@ -17,5 +19,5 @@ std::string describeErrno(int errorNumber) {
 }
 
 Error pathError(std::string_view operation, std::string_view path, int errorNumber) {
-  return Error{std::string(operation) + " " + std::string(path) + ": " + describeErrno(errorNumber)};
+  return Error{std::string(operation) + " " + shownName(path) + ": " + describeErrno(errorNumber)};
 }

@@ -22,6 +22,7 @@ namespace {
 struct RunState {
   int failedCommands = 0;
   int failedFiles = 0;
+  int changedFiles = 0;  // changed since the checks: left alone
   std::vector<Lane> closedLanes;
   std::vector<std::string> skippedDirectories;  // of the closed lanes, for the last line
   bool gitExistedBefore = false;
@@ -51,7 +52,8 @@ int commandsOf(const Step& step) {
 }
 
 bool failed(const RunState& state) {
-  return state.failedCommands > 0 || state.failedFiles > 0 || !state.skippedDirectories.empty();
+  return state.failedCommands > 0 || state.failedFiles > 0 || state.changedFiles > 0 ||
+         !state.skippedDirectories.empty();
 }
 
 Outcome interrupted(int signal) {
@@ -202,13 +204,27 @@ struct Runner {
   Ended operator()(const FileStep& step) {
     const Forecast& forecast = checks.steps[index];
     if (step.rule == FileStep::Rule::Replace) {
-      // It holds what would be written already: it keeps its time stamp.
-      if (forecast.entry == Forecast::Entry::Unchanged) return std::nullopt;
+      // Written only after the generator made its directory: nothing of
+      // the user's stood there when the checks looked.
+      const bool inLane = lane != Lane::None;
+      // It holds what would be written already: it keeps its time stamp,
+      // unless it changed since the check (then it is left as well, and said).
+      if (forecast.entry == Forecast::Entry::Unchanged) {
+        if (!inLane && !stillAsInspected(step.path, forecast.inspected)) changedMeanwhile(step.path, forecast);
+        return std::nullopt;
+      }
       if (!forecast.rendered) return Outcome{2, step.path + ": not rendered before the run", 0};
       if (const Error* error = std::get_if<Error>(&*forecast.rendered)) return Outcome{2, error->text, 0};
-      if (MaybeError error = writeProjectFile(step.path, std::get<std::string>(*forecast.rendered))) {
-        return Outcome{2, error->text, 0};
+      const std::string& text = std::get<std::string>(*forecast.rendered);
+      if (inLane) {
+        if (MaybeError error = writeProjectFile(step.path, text)) return Outcome{2, error->text, 0};
+        return std::nullopt;
       }
+      // The consent was given for what the checks saw: only that is replaced,
+      // and a new file only where the name is still free.
+      ProjectFileWrite written = writeProjectFileOverInspected(step.path, text, forecast.inspected);
+      if (written.error) return Outcome{2, written.error->text, 0};
+      if (written.changed) changedMeanwhile(step.path, forecast);
       return std::nullopt;
     }
     // What the checks found there before the run: an entry stays (the run
@@ -227,6 +243,15 @@ struct Runner {
     return std::nullopt;
   }
 
+  void changedMeanwhile(const std::string& path, const Forecast& forecast) {
+    sayLine(forecast.inspected
+                ? tr("%s hat sich seit der Prüfung vor dem ersten Schritt verändert; geruest lässt es, wie es ist.",
+                     {shownName(path)})
+                : tr("%s ist seit der Prüfung vor dem ersten Schritt angelegt worden; geruest lässt es, wie es ist.",
+                     {shownName(path)}));
+    ++state.changedFiles;
+  }
+
   Ended operator()(const PackageJsonStep& step) {
     if (MaybeError error = editFrontendPackageJSON(step.frontendDir, step.backendPort, step.frontendPort)) {
       return Outcome{2, error->text, 0};
@@ -235,7 +260,7 @@ struct Runner {
   }
 
   Ended operator()(const PackageScriptsStep& step) {
-    MaybeError error = editPackageJSON(step.packageDir, {[&](nlohmann::json& document) {
+    MaybeError error = editPackageJSON(step.packageDir, {[&](PackageJSON& document) {
                                          return setPackageJSONScripts(document, step.scripts);
                                        }});
     if (error) {
@@ -260,9 +285,14 @@ struct Runner {
                  {step.path, step.purpose}));
       return std::nullopt;
     }
-    std::variant<std::string, Error> content = readRegularFile(step.path);
+    std::variant<std::string, Error> content = readRegularFile(step.path, maxEditedFileBytes + 1);
     if (auto* error = std::get_if<Error>(&content)) {
       failedEdit(*error);
+      return std::nullopt;
+    }
+    if (std::get<std::string>(content).size() > maxEditedFileBytes) {
+      failedEdit(Error{tr("die Datei ist größer als %s MiB; so groß schreibt sie kein Generator, sie bleibt unverändert",
+                          {std::to_string(maxEditedFileBytes / (1024 * 1024))})});
       return std::nullopt;
     }
     EditedText edited = applyReplacements(std::get<std::string>(content), step.replacements);
@@ -288,6 +318,12 @@ std::string withErrorsLine(const RunState& state) {
     const auto count = static_cast<unsigned long>(state.failedFiles);
     parts.push_back(trCount("%s Datei konnte nicht geschrieben werden", "%s Dateien konnten nicht geschrieben werden",
                             count, {std::to_string(count)}));
+  }
+  if (state.changedFiles > 0) {
+    const auto count = static_cast<unsigned long>(state.changedFiles);
+    parts.push_back(trCount("%s Datei blieb, weil sie sich seit der Prüfung verändert hat",
+                            "%s Dateien blieben, weil sie sich seit der Prüfung verändert haben", count,
+                            {std::to_string(count)}));
   }
   for (const std::string& directory : state.skippedDirectories) {
     parts.push_back(tr("die Schritte in %s wurden übersprungen", {directory}));

@@ -278,6 +278,67 @@ std::variant<std::string, Error> readRegularFile(const std::string& path, std::s
   return content;
 }
 
+FileIdentity identityOf(const struct stat& status) {
+  return FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+bool sameIdentity(const FileIdentity& identity, const struct stat& status) {
+  auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  return identity.device == status.st_dev && identity.inode == status.st_ino && identity.size == status.st_size &&
+         same(identity.modified, status.st_mtim) && same(identity.changed, status.st_ctim);
+}
+
+bool stillAsInspected(const std::string& path, const std::optional<FileIdentity>& identity) {
+  const Target target(path, {});
+  Walk walk = walkToParent(target);
+  if (walk.stop == Stop::Missing) return !identity;
+  if (walk.stop != Stop::None) return false;
+  struct stat status {};
+  if (::fstatat(walk.directory.get(), target.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT && !identity;
+  }
+  return identity && sameIdentity(*identity, status);
+}
+
+Compared compareWithFile(const std::string& path, std::string_view text) {
+  const Target target(path, {});
+  Walk walk = walkToParent(target);
+  struct stat status {};
+  if (walk.stop != Stop::None ||
+      ::fstatat(walk.directory.get(), target.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return {};
+  }
+  Compared compared{identityOf(status), false};
+  if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) != text.size()) return compared;
+  const int fd =
+      openAt(walk.directory.get(), target.name().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return compared;  // unreadable: it differs, as far as the run can tell
+  struct stat opened {};
+  // The file opened must be the one whose status was taken.
+  if (::fstat(fd, &opened) != 0 || !sameIdentity(*compared.identity, opened)) {
+    ::close(fd);
+    return compared;
+  }
+  char buffer[65536];
+  std::size_t at = 0;
+  bool same = true;
+  while (same && at < text.size()) {
+    ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, text.size() - at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      same = false;
+      break;
+    }
+    same = text.compare(at, static_cast<std::size_t>(got), buffer, static_cast<std::size_t>(got)) == 0;
+    at += static_cast<std::size_t>(got);
+  }
+  // Grown meanwhile: not the same.
+  if (same) same = ::read(fd, buffer, 1) == 0;
+  ::close(fd);
+  compared.same = same;
+  return compared;
+}
+
 std::variant<std::string, Error> currentDirectory() {
   std::vector<char> buffer(4096);
   for (;;) {

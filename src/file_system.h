@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <variant>
 #include <vector>
@@ -112,6 +113,36 @@ WriteForecast forecastWrite(const std::string& path, std::string_view shownAs,
 // link on the way is an error naming that component, as for the writer.
 std::variant<std::string, Error> readRegularFile(const std::string& path,
                                                  std::size_t atMost = std::numeric_limits<std::size_t>::max());
+
+// What the checks before the run saw at a name, so that the writer knows
+// it again just before it writes: the entry itself (st_dev/st_ino, not
+// followed when a link), its size and its modification and change times.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified {};
+  struct timespec changed {};
+};
+FileIdentity identityOf(const struct stat& status);
+bool sameIdentity(const FileIdentity& identity, const struct stat& status);
+
+// Whether what stands at the path is still (or, with `identity` empty,
+// still not) what the checks saw there.
+bool stillAsInspected(const std::string& path, const std::optional<FileIdentity>& identity);
+
+// What a project file that the run may replace holds now, compared with the
+// text the run would write: the identity of the entry at the path (none when
+// nothing stands there) and whether it is a regular file with exactly that
+// text. Never more is read than the text's size needs: a file of another
+// size differs by its status alone, however large or sparse it is.
+// A query that fails gives no identity, as for a free name: the writer then
+// creates nothing over whatever stands there.
+struct Compared {
+  std::optional<FileIdentity> identity;
+  bool same = false;
+};
+Compared compareWithFile(const std::string& path, std::string_view text);
 
 std::variant<std::string, Error> currentDirectory();
 

@@ -496,6 +496,7 @@ TEST_F(FileSystem, TheWriterNeedsNoNamedFileWhereUnnamedOnesAreThereAndFallsBack
     fs::create_directory("d");
     put("d/replaced", "old content");
     fs::permissions("d/replaced", fs::perms::owner_read | fs::perms::owner_write);
+    put("d/inspected", "old");
     pid_t child = runInChild([&] {
       if (!refuseCallWith(c.call, c.flagsArgument, c.flags, c.error)) return 99;
       // Refused as asked: the probe fails as the writer's own call would.
@@ -508,6 +509,11 @@ TEST_F(FileSystem, TheWriterNeedsNoNamedFileWhereUnnamedOnesAreThereAndFallsBack
       failures += written("d/new", "new", WritePolicy::Replace, 0640) != "(no error)";
       failures += written("d/guarded", "guarded", WritePolicy::IfMissing, 0664) != "(no error)";
       failures += written("d/guarded", "again", WritePolicy::IfMissing) != "existed (no error)";
+      // Bound to what was inspected: over that only, a new one only where the name is free.
+      const auto seen = compareWithFile("d/inspected", "").identity;
+      failures += writeFileOverInspected("d/inspected", "new", 0644, seen).changed;
+      failures += !writeFileOverInspected("d/inspected", "again", 0644, seen).changed;
+      failures += !writeFileOverInspected("d/guarded", "over", 0644, std::nullopt).changed;
       return failures;
     });
     ASSERT_EQ(exitStatusOf(child), 0);
@@ -517,6 +523,7 @@ TEST_F(FileSystem, TheWriterNeedsNoNamedFileWhereUnnamedOnesAreThereAndFallsBack
     EXPECT_EQ(modeOf("d/new"), 0640u);
     EXPECT_EQ(get("d/guarded"), "guarded");
     EXPECT_EQ(modeOf("d/guarded"), 0664u);
+    EXPECT_EQ(get("d/inspected"), "new");
     EXPECT_EQ(leftovers("d"), std::vector<std::string>{});
   }
 }
@@ -533,34 +540,39 @@ TEST_F(FileSystem, StaleTemporaryFilesOfEndedRunsGoAndNothingElse) {
   const std::string dead = std::to_string(endedProcess());
   const std::string alive = std::to_string(::getppid());
   const std::string own = std::to_string(::getpid());
+  auto ours = [](const std::string& pid, const std::string& number) { return ".f.geruest-" + pid + "-" + number + ".tmp"; };
   fs::create_directory("d");
   put("d/f", "old");
-  const std::vector<std::string> removed = {".f." + dead + ".0.tmp", ".f." + dead + ".17.tmp"};
+  const std::vector<std::string> removed = {ours(dead, "0"), ours(dead, "17")};
   const std::vector<std::string> kept = {
-      ".f." + alive + ".0.tmp",  // its run is still writing
-      ".f." + own + ".0.tmp",    // this process's own
-      ".f." + dead + ".tmp",     // not the pattern
-      ".f." + dead + ".0.tmp~",
-      ".f." + dead + ".x.tmp",
-      ".f.0x" + dead + ".0.tmp",
-      ".g." + dead + ".0.tmp",   // another file's
-      "f." + dead + ".0.tmp",
+      ours(alive, "0"),  // its run is still writing
+      ours(own, "0"),    // this process's own
+      ".f." + dead + ".0.tmp",  // a user's look-alike without the tool's mark
+      ".f.2024.05.tmp",
+      ".f.geruest-" + dead + ".tmp",  // not the pattern
+      ours(dead, "0") + "~",
+      ".f.geruest-" + dead + "-x.tmp",
+      ".f.geruest-0x" + dead + "-0.tmp",
+      ".f.geruest-" + dead + "-0-1.tmp",
+      ".f.Geruest-" + dead + "-0.tmp",
+      ".g.geruest-" + dead + "-0.tmp",  // another file's
+      "f.geruest-" + dead + "-0.tmp",
   };
   auto make = [&] {
     for (const std::string& name : removed) put("d/" + name, "left by a killed run");
     for (const std::string& name : kept) put("d/" + name, "not stale");
     // Of the pattern, but no regular file: not the writer's.
-    fs::create_symlink("f", "d/.f." + dead + ".1.tmp");
-    fs::create_directory("d/.f." + dead + ".2.tmp");
+    fs::create_symlink("f", "d/" + ours(dead, "1"));
+    fs::create_directory("d/" + ours(dead, "2"));
     put("outside", "target");
-    fs::create_symlink("../outside", "d/.f." + dead + ".3.tmp");
+    fs::create_symlink("../outside", "d/" + ours(dead, "3"));
   };
   auto expectOnlyStaleOnesGone = [&] {
     for (const std::string& name : removed) EXPECT_FALSE(fs::exists(fs::symlink_status("d/" + name))) << name;
     for (const std::string& name : kept) EXPECT_EQ(get("d/" + name), "not stale") << name;
-    EXPECT_TRUE(fs::is_symlink("d/.f." + dead + ".1.tmp"));
-    EXPECT_TRUE(fs::is_directory("d/.f." + dead + ".2.tmp"));
-    EXPECT_TRUE(fs::is_symlink("d/.f." + dead + ".3.tmp"));
+    EXPECT_TRUE(fs::is_symlink("d/" + ours(dead, "1")));
+    EXPECT_TRUE(fs::is_directory("d/" + ours(dead, "2")));
+    EXPECT_TRUE(fs::is_symlink("d/" + ours(dead, "3")));
     EXPECT_EQ(get("outside"), "target");
   };
   make();
@@ -568,18 +580,29 @@ TEST_F(FileSystem, StaleTemporaryFilesOfEndedRunsGoAndNothingElse) {
   EXPECT_EQ(get("d/f"), "old");
   expectOnlyStaleOnesGone();
 
+  // Another user's file of the pattern is that user's business.
+  put("d/" + ours(dead, "6"), "another user's");
+  const uid_t other = ::geteuid() == 0 ? 65534 : ::geteuid();
+  if (other != ::geteuid()) {
+    ASSERT_EQ(::chown(("d/" + ours(dead, "6")).c_str(), other, static_cast<gid_t>(-1)), 0);
+    removeStaleTemporaryFiles("d", {"f"});
+    EXPECT_EQ(get("d/" + ours(dead, "6")), "another user's");
+  }
+
   // Many entries: the listing is read in more than one piece.
-  for (int i = 0; i < 500; ++i) put("d/.other-file-with-a-long-name-" + std::to_string(i) + "." + dead + ".0.tmp", "");
-  put("d/.f." + dead + ".4.tmp", "left");
+  for (int i = 0; i < 500; ++i) {
+    put("d/.other-file-with-a-long-name-" + std::to_string(i) + ".geruest-" + dead + "-0.tmp", "");
+  }
+  put("d/" + ours(dead, "4"), "left");
   removeStaleTemporaryFiles("d", {"f"});
-  EXPECT_FALSE(fs::exists("d/.f." + dead + ".4.tmp"));
-  EXPECT_TRUE(fs::exists("d/.other-file-with-a-long-name-499." + dead + ".0.tmp"));
+  EXPECT_FALSE(fs::exists("d/" + ours(dead, "4")));
+  EXPECT_TRUE(fs::exists("d/.other-file-with-a-long-name-499.geruest-" + dead + "-0.tmp"));
   // A directory that is not there, or is a link, is no failure and is not followed.
   fs::create_directory_symlink("d", "linked");
-  put("d/.f." + dead + ".5.tmp", "left");
+  put("d/" + ours(dead, "5"), "left");
   removeStaleTemporaryFiles("linked", {"f"});
   removeStaleTemporaryFiles("missing", {"f"});
-  EXPECT_TRUE(fs::exists("d/.f." + dead + ".5.tmp"));
+  EXPECT_TRUE(fs::exists("d/" + ours(dead, "5")));
 }
 
 TEST_F(FileSystem, RemoveProjectDirectoryTakesTheTreeAndNothingBehindALink) {
@@ -795,6 +818,75 @@ TEST(DescribeErrno, IsTheCLocaleTextWhateverTheMessageLocale) {
   EXPECT_EQ(describeErrno(ENOENT), "no such file or directory");
   EXPECT_EQ(describeErrno(4242), "unknown error 4242");
   std::setlocale(LC_MESSAGES, "C");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileSystem, ComparingReadsNoMoreThanTheNewTextNeeds) {
+  EXPECT_FALSE(compareWithFile("missing", "x").identity.has_value());
+  put("f", "same text\n");
+  Compared same = compareWithFile("f", "same text\n");
+  ASSERT_TRUE(same.identity.has_value());
+  EXPECT_TRUE(same.same);
+  EXPECT_FALSE(compareWithFile("f", "same texT\n").same);
+  EXPECT_FALSE(compareWithFile("f", "same text").same);
+  // A terabyte with no disk behind it: the size alone tells.
+  put("huge", "");
+  fs::resize_file("huge", 1ull << 40);
+  Compared huge = compareWithFile("huge", "small\n");
+  ASSERT_TRUE(huge.identity.has_value());
+  EXPECT_FALSE(huge.same);
+  EXPECT_EQ(huge.identity->size, static_cast<off_t>(1ull << 40));
+  // No regular file: an identity, never the same.
+  fs::create_symlink("f", "link");
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  for (const char* entry : {"link", "fifo"}) {
+    Compared other = compareWithFile(entry, "");
+    EXPECT_TRUE(other.identity.has_value()) << entry;
+    EXPECT_FALSE(other.same) << entry;
+  }
+}
+
+TEST_F(FileSystem, WritingOverWhatWasInspectedLeavesWhatChangedMeanwhile) {
+  // Expected new, taken meanwhile: left alone.
+  put("taken", "theirs");
+  WriteOutcome taken = writeFileOverInspected("taken", "ours", 0644, std::nullopt);
+  EXPECT_TRUE(taken.changed);
+  EXPECT_FALSE(taken.error);
+  EXPECT_EQ(get("taken"), "theirs");
+  // Expected new and still free: written.
+  WriteOutcome fresh = writeFileOverInspected("fresh", "ours", 0644, std::nullopt);
+  EXPECT_FALSE(fresh.changed);
+  EXPECT_EQ(get("fresh"), "ours");
+
+  auto inspected = [](const std::string& path) { return compareWithFile(path, "").identity; };
+  // Inspected and unchanged: replaced.
+  put("f", "old");
+  const auto seen = inspected("f");
+  WriteOutcome replaced = writeFileOverInspected("f", "new", 0644, seen);
+  EXPECT_FALSE(replaced.changed);
+  EXPECT_FALSE(replaced.error);
+  EXPECT_EQ(get("f"), "new");
+  // Written in place with the same size: only the times tell.
+  const auto before = inspected("f");
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  put("f", "mew");
+  WriteOutcome inPlace = writeFileOverInspected("f", "ours", 0644, before);
+  EXPECT_TRUE(inPlace.changed);
+  EXPECT_EQ(get("f"), "mew");
+  // Put in place by rename, or removed: not the one inspected.
+  const auto again = inspected("f");
+  put("g", "renamed over");
+  fs::rename("g", "f");
+  EXPECT_TRUE(writeFileOverInspected("f", "ours", 0644, again).changed);
+  EXPECT_EQ(get("f"), "renamed over");
+  const auto last = inspected("f");
+  fs::remove("f");
+  EXPECT_TRUE(writeFileOverInspected("f", "ours", 0644, last).changed);
+  EXPECT_FALSE(fs::exists(fs::symlink_status("f")));
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ MaybeError writeProjectFile(const std::string& outputPath, std::string_view cont
   return writeFileSafely(outputPath, content, projectFileMode, WritePolicy::Replace).error;
 }
 
+ProjectFileWrite writeProjectFileOverInspected(const std::string& outputPath, std::string_view content,
+                                               const std::optional<FileIdentity>& inspected) {
+  WriteOutcome written = writeFileOverInspected(outputPath, content, projectFileMode, inspected);
+  return ProjectFileWrite{written.changed, written.error};
+}
+
 MaybeError writeFileIfNotExists(const std::string& filename, std::string_view content, std::string_view shownAs,
                                 bool foundFree) {
   if (auto settled = foundFree ? std::nullopt : takenOrFailed(filename, shownAs)) return *settled;

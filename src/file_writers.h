@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "error.h"
+#include "file_system.h"
 #include "template.h"
 
 #include <variant>
@@ -19,6 +20,17 @@ std::variant<std::string, Error> renderProjectFile(std::string_view templateCont
 // stands at the name (0644 when new). Any failure comes back as the error
 // that aborts the run.
 MaybeError writeProjectFile(const std::string& outputPath, std::string_view content);
+
+// writeProjectFile bound to what the checks saw at the name (see
+// writeFileOverInspected): `inspected` empty, the name must still be free.
+// Whether the entry was left alone because it changed meanwhile, or the
+// error that aborts the run.
+struct ProjectFileWrite {
+  bool changed = false;
+  MaybeError error;
+};
+ProjectFileWrite writeProjectFileOverInspected(const std::string& outputPath, std::string_view content,
+                                               const std::optional<FileIdentity>& inspected);
 
 // The guarded writers: they write only where no entry of any kind (a file, a
 // directory, a link, also a dangling one) stands at the path, and never

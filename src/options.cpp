@@ -3,7 +3,9 @@
 #include <getopt.h>
 
 #include "console.h"
+#include "directory_name.h"
 #include "messages.h"
+#include "text.h"
 
 #ifndef GERUEST_VERSION
 #error "GERUEST_VERSION comes from the build (the project version)"
@@ -91,6 +93,7 @@ std::string takeValue(int id, std::string_view value, Answers& answers) {
     case KindOption:
       return take(kindFromAnswer(value, true), answers.kind);
     case NameOption:
+      answers.dirNameGiven = std::string(value);
       return take(dirNameFromAnswer(value), answers.dirName);
     case ServerOption:
       return take(serverFromAnswer(value), answers.server);
@@ -251,10 +254,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string usageErrorForDirectory(const std::string& directory, const std::string& component) {
   if (component == directory) {
-    return tr("„%s“ ist kein Verzeichnis; erlaubt: ein Verzeichnis oder ein Pfad, den es noch nicht gibt", {directory});
+    return tr("„%s“ ist kein Verzeichnis; erlaubt: ein Verzeichnis oder ein Pfad, den es noch nicht gibt",
+              {shownName(directory)});
   }
   return tr("„%s“: „%s“ ist kein Verzeichnis; erlaubt: ein Verzeichnis oder ein Pfad, den es noch nicht gibt",
-            {directory, component});
+            {shownName(directory), shownName(component)});
 }
 
 std::string helpText() {

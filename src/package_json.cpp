@@ -10,7 +10,7 @@
 #include "messages.h"
 #include "safe_write.h"
 
-using nlohmann::json;
+using json = PackageJSON;
 
 namespace {
 
@@ -152,9 +152,6 @@ void writeString(std::string_view text, std::string& out) {
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
-        case '<': out += "\\u003c"; break;
-        case '>': out += "\\u003e"; break;
-        case '&': out += "\\u0026"; break;
         default:
           if (c < 0x20) {
             out += "\\u00";
@@ -173,14 +170,7 @@ void writeString(std::string_view text, std::string& out) {
       ++at;
       continue;
     }
-    std::string_view sequence = text.substr(at, length);
-    if (sequence == "\xE2\x80\xA8") {
-      out += "\\u2028";
-    } else if (sequence == "\xE2\x80\xA9") {
-      out += "\\u2029";
-    } else {
-      out += sequence;
-    }
+    out += text.substr(at, length);
     at += length;
   }
   out += '"';
@@ -231,7 +221,7 @@ void writeValue(const json& value, int depth, std::string& out) {
       }
       out += "{\n";
       std::size_t left = value.size();
-      // The members come in the map's key order, which is byte order.
+      // The members come in the order of the file, new ones at the end.
       for (const auto& [key, member] : value.items()) {
         writeIndent(depth + 1, out);
         writeString(key, out);
@@ -264,6 +254,7 @@ std::variant<json, Error> parsePackageJSON(std::string_view text) {
 std::string serializePackageJSON(const json& document) {
   std::string out;
   writeValue(document, 0, out);
+  out += '\n';
   return out;
 }
 

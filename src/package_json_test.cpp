@@ -14,7 +14,7 @@
 #include "test_support.h"
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+using json = PackageJSON;
 
 namespace {
 
@@ -32,40 +32,41 @@ struct Case {
 };
 
 const Case cases[] = {
-    {"members sorted at every level, arrays keep their order",
+    {"members in the file's order at every level, arrays keep theirs",
      R"({"b": 1, "a": {"d": [{"z": 1, "y": 2}, 3], "c": true}})",
      "{\n"
+     "  \"b\": 1,\n"
      "  \"a\": {\n"
-     "    \"c\": true,\n"
      "    \"d\": [\n"
      "      {\n"
-     "        \"y\": 2,\n"
-     "        \"z\": 1\n"
+     "        \"z\": 1,\n"
+     "        \"y\": 2\n"
      "      },\n"
      "      3\n"
-     "    ]\n"
-     "  },\n"
-     "  \"b\": 1\n"
-     "}"},
-    {"byte order of keys, not alphabetical order",
+     "    ],\n"
+     "    \"c\": true\n"
+     "  }\n"
+     "}\n"},
+    {"keys of any bytes keep their place",
      "{\"\xC3\xA9\": 1, \"a\": 2, \"_\": 3, \"B\": 4, \"A\": 5, \"ab\": 6, \"\": 7}",
-     "{\n  \"\": 7,\n  \"A\": 5,\n  \"B\": 4,\n  \"_\": 3,\n  \"a\": 2,\n  \"ab\": 6,\n  \"\xC3\xA9\": 1\n}"},
+     "{\n  \"\xC3\xA9\": 1,\n  \"a\": 2,\n  \"_\": 3,\n  \"B\": 4,\n  \"A\": 5,\n  \"ab\": 6,\n  \"\": 7\n}\n"},
     {"empty containers, literals, an empty document",
      R"({"o": {}, "a": [], "n": null, "t": true, "f": false, "nested": [[], {}]})",
-     "{\n  \"a\": [],\n  \"f\": false,\n  \"n\": null,\n  \"nested\": [\n    [],\n    {}\n  ],\n  \"o\": {},\n  \"t\": true\n}"},
-    {"empty document", " {\n} ", "{}"},
-    {"a repeated key keeps its last value, also over a container",
-     R"({"a": 1, "b": {"x": 1}, "a": 2, "b": 3})", "{\n  \"a\": 2,\n  \"b\": 3\n}"},
-    {"html characters, line and paragraph separators",
+     "{\n  \"o\": {},\n  \"a\": [],\n  \"n\": null,\n  \"t\": true,\n  \"f\": false,\n  \"nested\": [\n    [],\n    {}\n  ]\n}\n"},
+    {"empty document", " {\n} ", "{}\n"},
+    {"a repeated key keeps its first place and its last value, also over a container",
+     R"({"a": 1, "b": {"x": 1}, "c": 0, "a": 2, "b": 3})", "{\n  \"a\": 2,\n  \"b\": 3,\n  \"c\": 0\n}\n"},
+    {"html characters, line and paragraph separators as themselves, as npm writes them",
      R"({"v": ">=1.0 <2 && x", "s": "a\u2028b\u2029c", "raw": ")" "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\"}",
-     "{\n  \"raw\": \"a\\u2028b\\u2029c\",\n  \"s\": \"a\\u2028b\\u2029c\",\n  \"v\": \"\\u003e=1.0 \\u003c2 \\u0026\\u0026 x\"\n}"},
+     "{\n  \"v\": \">=1.0 <2 && x\",\n  \"s\": \"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\",\n  \"raw\": \"a\xE2\x80\xA8"
+     "b\xE2\x80\xA9" "c\"\n}\n"},
     {"control characters: short escapes, lower-case \\u00XX for the rest",
      R"({"c": "\b\f\n\r\t\u0000\u0001\u001B\u001f \" \\ / \u007f"})",
-     "{\n  \"c\": \"\\b\\f\\n\\r\\t\\u0000\\u0001\\u001b\\u001f \\\" \\\\ / \x7f\"\n}"},
+     "{\n  \"c\": \"\\b\\f\\n\\r\\t\\u0000\\u0001\\u001b\\u001f \\\" \\\\ / \x7f\"\n}\n"},
     {"non-ASCII text is written as it is, however it was written",
      R"({"k\u00fc": "Gr\u00fc\u00DFe \ud83d\ude00 )" "\xE2\x82\xAC\"}",
-     "{\n  \"k\xC3\xBC\": \"Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80 \xE2\x82\xAC\"\n}"},
-    {"escapes in keys too", R"({"<&>": 1})", "{\n  \"\\u003c\\u0026\\u003e\": 1\n}"},
+     "{\n  \"k\xC3\xBC\": \"Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80 \xE2\x82\xAC\"\n}\n"},
+    {"keys as they are too", R"({"<&>": 1})", "{\n  \"<&>\": 1\n}\n"},
 };
 
 TEST(PackageJSONForm, WritesEachCaseExactly) {
@@ -104,7 +105,7 @@ TEST(PackageJSONForm, NumbersInShortestRoundTripForm) {
       {"-0.0", "0"},
   };
   for (const auto& [input, output] : numbers) {
-    EXPECT_EQ(roundTrip(std::string("{\"n\": ") + input + "}"), std::string("{\n  \"n\": ") + output + "\n}")
+    EXPECT_EQ(roundTrip(std::string("{\"n\": ") + input + "}"), std::string("{\n  \"n\": ") + output + "\n}\n")
         << input;
   }
 }
@@ -148,7 +149,7 @@ TEST(PackageJSONForm, ParsedNumbersAreDoublesAndThePortAnInteger) {
   for (const auto& [key, value] : std::get<json>(parsed).items()) EXPECT_TRUE(value.is_number_float()) << key;
 
   json document = {{"port", std::int64_t{9007199254740993}}, {"big", std::uint64_t{18446744073709551615u}}};
-  EXPECT_EQ(serializePackageJSON(document), "{\n  \"big\": 18446744073709551615,\n  \"port\": 9007199254740993\n}");
+  EXPECT_EQ(serializePackageJSON(document), "{\n  \"port\": 9007199254740993,\n  \"big\": 18446744073709551615\n}\n");
 }
 
 TEST(PackageJSONForm, InvalidUTF8InTheTreeBecomesOneReplacementPerByte) {
@@ -163,14 +164,14 @@ TEST(PackageJSONForm, InvalidUTF8InTheTreeBecomesOneReplacementPerByte) {
   };
   EXPECT_EQ(serializePackageJSON(document),
             "{\n"
-            "  \"beyond\": \"\\ufffd\\ufffd\\ufffd\\ufffd\",\n"
-            "  \"cut\": \"\\ufffd\\ufffd\",\n"
-            "  \"good\": \"\xF4\x8F\xBF\xBF\xEF\xBF\xBD\",\n"
-            "  \"k\\ufffd\": 1,\n"
-            "  \"overlong\": \"\\ufffd\\ufffd\",\n"
             "  \"s\": \"a\\ufffdb\",\n"
-            "  \"surrogate\": \"\\ufffd\\ufffd\\ufffd\"\n"
-            "}");
+            "  \"cut\": \"\\ufffd\\ufffd\",\n"
+            "  \"overlong\": \"\\ufffd\\ufffd\",\n"
+            "  \"surrogate\": \"\\ufffd\\ufffd\\ufffd\",\n"
+            "  \"beyond\": \"\\ufffd\\ufffd\\ufffd\\ufffd\",\n"
+            "  \"good\": \"\xF4\x8F\xBF\xBF\xEF\xBF\xBD\",\n"
+            "  \"k\\ufffd\": 1\n"
+            "}\n");
 }
 
 TEST(PackageJSONForm, RefusesWhatIsNoJSONObject) {
@@ -221,8 +222,8 @@ TEST(PackageJSONChanges, AddWhatIsMissingAndReplaceWhatIsThere) {
   ASSERT_EQ(modifyPackageJSONStartScript(document, 1), std::nullopt);
   ASSERT_EQ(modifyPackageJSONPort(document, 0), std::nullopt);
   EXPECT_EQ(serializePackageJSON(document),
-            "{\n  \"port\": 0,\n  \"proxy\": \"http://localhost:65535\",\n  \"scripts\": {\n"
-            "    \"build\": \"b\",\n    \"start\": \"PORT=1 BROWSER=None react-scripts start\"\n  }\n}");
+            "{\n  \"scripts\": {\n    \"start\": \"PORT=1 BROWSER=None react-scripts start\",\n    \"build\": \"b\"\n"
+            "  },\n  \"proxy\": \"http://localhost:65535\",\n  \"port\": 0\n}\n");
 }
 
 TEST(PackageJSONChanges, StartScriptNeedsAScriptsObject) {
@@ -240,10 +241,10 @@ TEST(PackageJSONChanges, StartScriptNeedsAScriptsObject) {
 TEST(PackageJSONChanges, ScriptsAreSetBesideTheOthersAndNeedNoScriptsObjectToStartWith) {
   const std::vector<std::pair<std::string, std::string>> scripts = {{"dev", "nodemon"}, {"build", "tsc"}};
   const std::pair<const char*, const char*> cases[] = {
-      {R"({"name": "x"})", "{\n  \"name\": \"x\",\n  \"scripts\": {\n    \"build\": \"tsc\",\n    \"dev\": \"nodemon\"\n  }\n}"},
+      {R"({"name": "x"})", "{\n  \"name\": \"x\",\n  \"scripts\": {\n    \"dev\": \"nodemon\",\n    \"build\": \"tsc\"\n  }\n}\n"},
       {R"({"scripts": {"test": "t", "dev": "old"}})",
-       "{\n  \"scripts\": {\n    \"build\": \"tsc\",\n    \"dev\": \"nodemon\",\n    \"test\": \"t\"\n  }\n}"},
-      {R"({"scripts": {}})", "{\n  \"scripts\": {\n    \"build\": \"tsc\",\n    \"dev\": \"nodemon\"\n  }\n}"},
+       "{\n  \"scripts\": {\n    \"test\": \"t\",\n    \"dev\": \"nodemon\",\n    \"build\": \"tsc\"\n  }\n}\n"},
+      {R"({"scripts": {}})", "{\n  \"scripts\": {\n    \"dev\": \"nodemon\",\n    \"build\": \"tsc\"\n  }\n}\n"},
   };
   for (const auto& [input, output] : cases) {
     json document = std::get<json>(parsePackageJSON(input));
@@ -310,26 +311,26 @@ TEST_F(PackageJSONFile, TheThreeChangesInOneWrite) {
   ASSERT_EQ(edit(), "(no error)");
   EXPECT_EQ(read(),
             "{\n"
-            "  \"browserslist\": {\n"
-            "    \"production\": [\n"
-            "      \"\\u003e0.2%\",\n"
-            "      \"not dead\"\n"
-            "    ]\n"
-            "  },\n"
+            "  \"name\": \"frontend\",\n"
+            "  \"version\": \"0.1.0\",\n"
+            "  \"private\": true,\n"
             "  \"dependencies\": {\n"
             "    \"react\": \"^18.3.1\",\n"
             "    \"web-vitals\": \"^2.1.4\"\n"
             "  },\n"
-            "  \"name\": \"frontend\",\n"
-            "  \"port\": 3000,\n"
-            "  \"private\": true,\n"
-            "  \"proxy\": \"http://localhost:8800\",\n"
             "  \"scripts\": {\n"
-            "    \"build\": \"react-scripts build\",\n"
-            "    \"start\": \"PORT=3000 BROWSER=None react-scripts start\"\n"
+            "    \"start\": \"PORT=3000 BROWSER=None react-scripts start\",\n"
+            "    \"build\": \"react-scripts build\"\n"
             "  },\n"
-            "  \"version\": \"0.1.0\"\n"
-            "}");
+            "  \"browserslist\": {\n"
+            "    \"production\": [\n"
+            "      \">0.2%\",\n"
+            "      \"not dead\"\n"
+            "    ]\n"
+            "  },\n"
+            "  \"proxy\": \"http://localhost:8800\",\n"
+            "  \"port\": 3000\n"
+            "}\n");
   EXPECT_EQ(others(), std::vector<std::string>{});
 }
 
@@ -403,9 +404,38 @@ TEST_F(PackageJSONFile, AnyEditIsOneWriteOrNone) {
 
   ASSERT_EQ(test_support::errorText(editPackageJSON("frontend", {setScripts})), "(no error)");
   json written = std::get<json>(parsePackageJSON(read()));
-  EXPECT_EQ(written["scripts"], json::parse(R"({"dev": "nodemon", "start": "react-scripts start", "build": "react-scripts build"})"));
+  EXPECT_EQ(written["scripts"], json::parse(R"({"start": "react-scripts start", "build": "react-scripts build", "dev": "nodemon"})"));
   written["scripts"].erase("dev");
   EXPECT_EQ(written, std::get<json>(parsePackageJSON(generated)));
+}
+
+// In npm's own form, a file written again is the same file, and an edit
+// changes only its own lines.
+TEST_F(PackageJSONFile, AnEditedFileDiffersFromNpmsOnlyWhereTheEditIs) {
+  const std::string npms =
+      "{\n"
+      "  \"name\": \"backend\",\n"
+      "  \"version\": \"1.0.0\",\n"
+      "  \"main\": \"index.js\",\n"
+      "  \"scripts\": {\n"
+      "    \"test\": \"echo \\\"Error: no test specified\\\" && exit 1\",\n"
+      "    \"dev\": \"old\"\n"
+      "  },\n"
+      "  \"engines\": {\n"
+      "    \"node\": \">=20 <23\"\n"
+      "  },\n"
+      "  \"dependencies\": {\n"
+      "    \"express\": \"^5.1.0\"\n"
+      "  }\n"
+      "}\n";
+  EXPECT_EQ(roundTrip(npms), npms);
+  write(npms);
+  auto setScripts = [](json& document) { return setPackageJSONScripts(document, {{"dev", "nodemon src/index.ts"}}); };
+  ASSERT_EQ(test_support::errorText(editPackageJSON("frontend", {setScripts})), "(no error)");
+  std::string expected = npms;
+  const std::string old = "\"dev\": \"old\"";
+  expected.replace(expected.find(old), old.size(), "\"dev\": \"nodemon src/index.ts\"");
+  EXPECT_EQ(read(), expected);
 }
 
 TEST_F(PackageJSONFile, KeepsThePermissionsOfTheFile) {

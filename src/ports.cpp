@@ -99,27 +99,6 @@ std::string takenLine(std::int64_t port, Service service) {
 
 }  // namespace
 
-std::optional<std::int64_t> parsePortNumber(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  // Accumulate towards the negative end, which has room for the minimum.
-  std::int64_t value = 0;
-  constexpr std::int64_t minimum = std::numeric_limits<std::int64_t>::min();
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    int digit = c - '0';
-    if (value < (minimum + digit) / 10) return std::nullopt;
-    value = value * 10 - digit;
-  }
-  if (negative) return value;
-  if (value == minimum) return std::nullopt;
-  return -value;
-}
-
 PortProbe probePort(std::int64_t port) {
   if (port < 0 || port > largestPort) return PortProbe{Result::InUse, 0};
   return probeListen(static_cast<std::uint16_t>(port));

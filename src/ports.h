@@ -8,11 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "answers.h"
 #include "console.h"
-
-// An optional sign and one or more decimal digits, within the signed 64-bit
-// range; nothing else.
-std::optional<std::int64_t> parsePortNumber(std::string_view text);
 
 // How a probe went. Unknown: the probe itself failed (no socket to be had,
 // a bind refused for another reason than the port), with the errno.
@@ -29,9 +26,6 @@ bool isPortAvailable(std::int64_t port);
 
 // The line that says why a probed port is a problem; empty for a free port.
 std::string portProblemLine(std::int64_t port, const PortProbe& probe);
-
-// The project's services that listen on a port of their own.
-enum class Service { Backend, Nginx, Frontend };
 
 // The ports already chosen for the project's other services.
 using TakenPorts = std::vector<std::pair<std::int64_t, Service>>;

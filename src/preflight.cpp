@@ -5,6 +5,7 @@
 #include "file_system.h"
 #include "file_writers.h"
 #include "messages.h"
+#include "text.h"
 
 namespace {
 
@@ -85,6 +86,11 @@ struct Simulation {
         default:
           break;
       }
+    } else if (const auto* scripts = std::get_if<PackageScriptsStep>(&step.action)) {
+      packageFileStops(joinPath(scripts->packageDir, "package.json"));
+    } else if (const auto* package = std::get_if<PackageJsonStep>(&step.action)) {
+      // The generator makes it: one that is absent is fine.
+      packageFileStops(joinPath(package->frontendDir, "package.json"));
     } else if (const auto* file = std::get_if<FileStep>(&step.action)) {
       // Found at once rather than as an abort after every command. A step
       // that runs looks for itself (it walks to the file anyway).
@@ -92,6 +98,29 @@ struct Simulation {
           inspectEntry(file->path).kind == EntryKind::Directory) {
         stop(directoryAtFileLine(file->path));
       }
+    }
+  }
+
+  // npm writes its installs into the package.json it finds, and the edits
+  // replace it: a link there would take them into a file outside the
+  // project, and what is no regular file fails only after the commands.
+  void packageFileStops(const std::string& path) {
+    const EntryStatus status = inspectEntry(path);
+    if (status.error) return;  // the step meets it and says so
+    switch (status.kind) {
+      case EntryKind::SymbolicLink:
+        stop(tr("Fehler: %s ist ein symbolischer Link; npm und geruest schrieben durch ihn in eine Datei außerhalb "
+                "des Projekts. Es wird nichts ausgeführt.",
+                {shownName(path)}));
+        break;
+      case EntryKind::Directory:
+      case EntryKind::Other:
+        stop(tr("Fehler: %s ist keine reguläre Datei; dort schreiben npm und geruest die package.json des Projekts. "
+                "Es wird nichts ausgeführt.",
+                {shownName(path)}));
+        break;
+      default:
+        break;
     }
   }
 
@@ -153,10 +182,11 @@ struct Simulation {
       const WriteForecast write = project.write(step.path, {}, willExist);
       if (write.entry.kind == EntryKind::Directory) stop(directoryAtFileLine(step.path));
       forecast.entry = write.entry.kind == EntryKind::Missing ? Forecast::Entry::New : Forecast::Entry::Replaced;
-      if (write.entry.kind == EntryKind::RegularFile && std::holds_alternative<std::string>(*forecast.rendered)) {
-        auto existing = readRegularFile(step.path);
-        const std::string* text = std::get_if<std::string>(&existing);
-        if (text && *text == std::get<std::string>(*forecast.rendered)) {
+      if (project.exists && write.entry.kind != EntryKind::Missing && write.entry.kind != EntryKind::Directory) {
+        const std::string* text = std::get_if<std::string>(&*forecast.rendered);
+        const Compared compared = compareWithFile(step.path, text ? *text : std::string_view{});
+        forecast.inspected = compared.identity;
+        if (text && compared.same) {
           forecast.entry = Forecast::Entry::Unchanged;
           return;
         }

@@ -24,29 +24,31 @@ struct TemporaryFile {
   int error = 0;  // when fd < 0
 };
 
-// The temporary names beside a target are ".<name>.<pid>.<n>.tmp", the name
-// cut so that the temporary name stays within the limit of a name's length.
+// The temporary names beside a target are ".<name>.geruest-<pid>-<n>.tmp":
+// the tool's name marks them as its own, so that the sweep never takes a
+// user's ".Dockerfile.2024.05.tmp" for one. The name is cut so that the
+// temporary name stays within the limit of a name's length.
 std::string temporaryPrefix(const std::string& target) {
   std::string prefix = ".";
   prefix.append(target, 0, 200);
-  prefix += '.';
+  prefix += ".geruest-";
   return prefix;
 }
 
 // The temporary name of this process with the number `number` for the target.
 // The pid is asked each time: a forked child writes under its own.
 std::string temporaryName(const std::string& target, int number) {
-  return temporaryPrefix(target) + std::to_string(::getpid()) + "." + std::to_string(number) + ".tmp";
+  return temporaryPrefix(target) + std::to_string(::getpid()) + "-" + std::to_string(number) + ".tmp";
 }
 
 // The process whose temporary name this is, or 0 when the name is not of
-// the pattern for this prefix (digits, a dot, digits, ".tmp", nothing else).
+// the pattern for this prefix (digits, a hyphen, digits, ".tmp", nothing else).
 pid_t temporaryOwner(std::string_view entry, std::string_view prefix) {
   if (!entry.starts_with(prefix) || !entry.ends_with(".tmp")) return 0;
   entry = entry.substr(prefix.size(), entry.size() - prefix.size() - 4);
-  const std::size_t dot = entry.find('.');
-  if (dot == std::string_view::npos) return 0;
-  const std::string_view pid = entry.substr(0, dot), number = entry.substr(dot + 1);
+  const std::size_t hyphen = entry.find('-');
+  if (hyphen == std::string_view::npos) return 0;
+  const std::string_view pid = entry.substr(0, hyphen), number = entry.substr(hyphen + 1);
   auto digits = [](std::string_view text, std::size_t most) {
     return !text.empty() && text.size() <= most &&
            text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -58,8 +60,9 @@ pid_t temporaryOwner(std::string_view entry, std::string_view prefix) {
 
 // Removes what killed runs left in the directory: the temporary files of the
 // targets, by the exact pattern, of processes that no longer run. Only
-// regular files go; a link or a directory of that name is not ours. A
-// directory that cannot be read is left alone.
+// regular files of the running user go; a link or a directory of that name,
+// or another user's file, is not ours. A directory that cannot be read is
+// left alone.
 void removeStaleTemporaryFilesIn(int directory, const std::vector<std::string>& targets) {
   const int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
@@ -70,6 +73,7 @@ void removeStaleTemporaryFilesIn(int directory, const std::vector<std::string>& 
   std::vector<std::string> prefixes;
   for (const std::string& target : targets) prefixes.push_back(temporaryPrefix(target));
   const pid_t own = ::getpid();
+  const uid_t user = ::geteuid();
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
     for (const std::string& prefix : prefixes) {
@@ -77,7 +81,8 @@ void removeStaleTemporaryFilesIn(int directory, const std::vector<std::string>& 
       // EPERM: it runs, as another user.
       if (owner == 0 || owner == own || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
       struct stat status {};
-      if (::fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)) {
+      if (::fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+          status.st_uid == user) {
         ::unlinkat(dirfd(listing), entry->d_name, 0);
       }
       break;
@@ -146,6 +151,14 @@ int linkUnnamedFile(int fd, int directory, const char* name) {
   return errno;
 }
 
+// Whether the entry at the name is still the one the checks inspected
+// (always, when the write is not bound to one).
+bool stillThere(int directory, const std::string& name, const FileIdentity* replacing) {
+  if (!replacing) return true;
+  struct stat status {};
+  return ::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && sameIdentity(*replacing, status);
+}
+
 bool procFileDescriptorsVisible() { return ::access("/proc/self/fd", X_OK) == 0; }
 
 // What the unnamed route did, or nothing when the system refuses it (nothing
@@ -154,15 +167,15 @@ bool procFileDescriptorsVisible() { return ::access("/proc/self/fd", X_OK) == 0;
 // IfMissing ended the write before.
 std::optional<WriteOutcome> writeUnnamed(int directory, const std::string& name, std::string_view content, mode_t mode,
                                          std::optional<mode_t> keptMode, WritePolicy policy, bool existed,
-                                         std::string_view shown) {
+                                         std::string_view shown, const FileIdentity* replacing) {
   int fd = openUnnamedFile(directory, mode);
   if (fd < 0) {
     if (unnamedFilesRefused(errno)) return std::nullopt;
-    return WriteOutcome{false, pathError("open", shown, errno)};
+    return WriteOutcome{false, false, pathError("open", shown, errno)};
   }
   if (MaybeError error = fill(fd, content, keptMode, shown)) {
     ::close(fd);  // the file had no name: it is gone with the descriptor
-    return WriteOutcome{false, error};
+    return WriteOutcome{false, false, error};
   }
   // A new file gets its final name at once; one that turned up meanwhile is
   // replaced after all (Replace) or left alone (IfMissing).
@@ -181,17 +194,21 @@ std::optional<WriteOutcome> writeUnnamed(int directory, const std::string& name,
     return std::nullopt;
   }
   MaybeError closed = closeWritten(fd, shown);
-  if (linked == EEXIST && temporary.empty()) return WriteOutcome{true, std::nullopt};  // IfMissing: taken meanwhile
-  if (linked != 0) return WriteOutcome{false, pathError("link", shown, linked)};
+  if (linked == EEXIST && temporary.empty()) return WriteOutcome{true, false, std::nullopt};  // IfMissing: taken meanwhile
+  if (linked != 0) return WriteOutcome{false, false, pathError("link", shown, linked)};
   if (closed) {
     ::unlinkat(directory, (temporary.empty() ? name : temporary).c_str(), 0);
-    return WriteOutcome{false, closed};
+    return WriteOutcome{false, false, closed};
   }
   if (temporary.empty()) return WriteOutcome{};
+  if (!stillThere(directory, name, replacing)) {
+    ::unlinkat(directory, temporary.c_str(), 0);
+    return WriteOutcome{false, true, std::nullopt};
+  }
   if (::renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) {
     MaybeError error = pathError("rename", shown, errno);
     ::unlinkat(directory, temporary.c_str(), 0);
-    return WriteOutcome{false, error};
+    return WriteOutcome{false, false, error};
   }
   return WriteOutcome{};
 }
@@ -218,15 +235,19 @@ int writeAll(int fd, std::string_view content) {
   return 0;
 }
 
-WriteOutcome writeFileSafely(const std::string& path, std::string_view content, mode_t mode, WritePolicy policy,
-                             std::string_view shownAs) {
+namespace {
+
+// The writer, with `replacing` (Replace only) the entry that must still
+// stand at the name when it is replaced.
+WriteOutcome writeChecked(const std::string& path, std::string_view content, mode_t mode, WritePolicy policy,
+                          std::string_view shownAs, const FileIdentity* replacing) {
   const Target target(path, shownAs);
   const std::string_view shown = target.shown();
   Walk walk = walkToParent(target);
-  if (walk.stop != Stop::None) return WriteOutcome{false, walkError("open", target, walk)};
+  if (walk.stop != Stop::None) return WriteOutcome{false, false, walkError("open", target, walk)};
   const int directory = walk.directory.get();
   const std::string& name = target.name();
-  if (name.empty()) return WriteOutcome{false, pathError("open", shown, ENOENT)};
+  if (name.empty()) return WriteOutcome{false, false, pathError("open", shown, ENOENT)};
 
   // Only the entry itself is looked at: a link there is replaced like any
   // other non-directory, as a checkout does, and its target never touched.
@@ -235,24 +256,33 @@ WriteOutcome writeFileSafely(const std::string& path, std::string_view content, 
   struct stat status {};
   if (::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
     existed = true;
-    if (policy == WritePolicy::IfMissing) return WriteOutcome{true, std::nullopt};
-    if (S_ISDIR(status.st_mode)) return WriteOutcome{false, pathError("open", shown, EISDIR)};
+    if (policy == WritePolicy::IfMissing) return WriteOutcome{true, false, std::nullopt};
+    if (replacing && !sameIdentity(*replacing, status)) return WriteOutcome{false, true, std::nullopt};
+    if (S_ISDIR(status.st_mode)) return WriteOutcome{false, false, pathError("open", shown, EISDIR)};
     if (S_ISREG(status.st_mode)) keptMode = status.st_mode & 0777;
   } else if (errno != ENOENT) {
-    return WriteOutcome{false, pathError("stat", shown, errno)};
+    return WriteOutcome{false, false, pathError("stat", shown, errno)};
+  } else if (replacing) {
+    return WriteOutcome{false, true, std::nullopt};  // removed meanwhile: not what was inspected either
   }
 
   // No fsync, as git does not by default either: ext4 writes the data of a
   // file that replaces another by rename before the rename itself
   // (auto_da_alloc), so a crash leaves it old or new, and a flush per file
   // would cost milliseconds each.
-  if (auto outcome = writeUnnamed(directory, name, content, mode, keptMode, policy, existed, shown)) return *outcome;
+  if (auto outcome = writeUnnamed(directory, name, content, mode, keptMode, policy, existed, shown, replacing)) {
+    return *outcome;
+  }
 
   // Where unnamed files are refused: a named temporary file, renamed into place.
   TemporaryFile temporary = createTemporaryFile(directory, name, mode);
-  if (temporary.fd < 0) return WriteOutcome{false, pathError("open", shown, temporary.error)};
+  if (temporary.fd < 0) return WriteOutcome{false, false, pathError("open", shown, temporary.error)};
   MaybeError error = fillAndClose(temporary.fd, content, keptMode, shown);
   if (!error && policy == WritePolicy::Replace) {
+    if (!stillThere(directory, name, replacing)) {
+      ::unlinkat(directory, temporary.name.c_str(), 0);
+      return WriteOutcome{false, true, std::nullopt};
+    }
     if (::renameat(directory, temporary.name.c_str(), directory, name.c_str()) == 0) return WriteOutcome{};
     error = pathError("rename", shown, errno);
   } else if (!error) {
@@ -261,8 +291,24 @@ WriteOutcome writeFileSafely(const std::string& path, std::string_view content, 
     if (result != EEXIST) error = pathError("rename", shown, result);
   }
   ::unlinkat(directory, temporary.name.c_str(), 0);
-  if (error) return WriteOutcome{false, error};
-  return WriteOutcome{true, std::nullopt};  // IfMissing: the name was taken in the meantime
+  if (error) return WriteOutcome{false, false, error};
+  return WriteOutcome{true, false, std::nullopt};  // IfMissing: the name was taken in the meantime
+}
+
+}  // namespace
+
+WriteOutcome writeFileSafely(const std::string& path, std::string_view content, mode_t mode, WritePolicy policy,
+                             std::string_view shownAs) {
+  return writeChecked(path, content, mode, policy, shownAs, nullptr);
+}
+
+WriteOutcome writeFileOverInspected(const std::string& path, std::string_view content, mode_t mode,
+                                    const std::optional<FileIdentity>& inspected) {
+  if (inspected) return writeChecked(path, content, mode, WritePolicy::Replace, {}, &*inspected);
+  // Expected new: a file that turned up meanwhile is not replaced.
+  WriteOutcome outcome = writeChecked(path, content, mode, WritePolicy::IfMissing, {}, nullptr);
+  if (outcome.existed) return WriteOutcome{false, true, std::nullopt};
+  return outcome;
 }
 
 void removeStaleTemporaryFiles(const std::string& directory, const std::vector<std::string>& names) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 #include <vector>
 
 #include "error.h"
+#include "file_system.h"
 
 // The one safe writer: every file the tool writes gets its content through
 // it. Paths are meant relative to the working directory (the project
@@ -19,6 +21,7 @@ enum class WritePolicy {
 
 struct WriteOutcome {
   bool existed = false;  // IfMissing: the name was taken, nothing was written
+  bool changed = false;  // writeFileOverInspected: not what was inspected stood there, nothing was written
   MaybeError error;
 };
 
@@ -32,7 +35,7 @@ struct WriteOutcome {
 // link and the rename. Where the system refuses unnamed files (EOPNOTSUPP,
 // EISDIR), a named temporary file beside the target takes their place (for
 // IfMissing given the name by a no-replace step); it is gone on every failure
-// path. Temporary names are ".<name>.<pid>.<n>.tmp" (see
+// path. Temporary names are ".<name>.geruest-<pid>-<n>.tmp" (see
 // removeStaleTemporaryFiles). New files get `mode` (the
 // umask applies); a replaced regular file keeps its permission bits (not the
 // set-id and sticky bits). A directory at the name is an error ("open d: is
@@ -41,9 +44,20 @@ struct WriteOutcome {
 WriteOutcome writeFileSafely(const std::string& path, std::string_view content, mode_t mode, WritePolicy policy,
                              std::string_view shownAs = {});
 
+// writeFileSafely over what the checks before the run saw at the name, so
+// that the consent given for it holds until the write: with `inspected`
+// empty the name must still be free, and the file is created without
+// replacing anything; otherwise the entry there must still be the one
+// inspected (its identity, size and times, compared just before the rename,
+// in the directory the writer holds). When it is not, nothing is written,
+// the entry stays as it is, and `changed` is set.
+WriteOutcome writeFileOverInspected(const std::string& path, std::string_view content, mode_t mode,
+                                    const std::optional<FileIdentity>& inspected);
+
 // Removes from the directory (reached without following a link) what
-// earlier, killed runs left there: regular files of the writer's temporary
-// name pattern for one of these names whose process no longer runs. Nothing
+// earlier, killed runs left there: regular files of the running user, of
+// the writer's temporary name pattern for one of these names, whose process
+// no longer runs. Nothing
 // else is touched; nothing is reported, not even a directory that is missing
 // or cannot be read.
 void removeStaleTemporaryFiles(const std::string& directory, const std::vector<std::string>& names);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text.h"
+
 namespace {
 
 bool isPlainShellWord(std::string_view word) {
@@ -15,6 +17,8 @@ bool isPlainShellWord(std::string_view word) {
 
 std::string shellQuote(std::string_view word) {
   if (isPlainShellWord(word)) return std::string(word);
+  // A control character in single quotes would reach the terminal as it is.
+  if (hasControlCharacters(word)) return shownName(word);
   std::string quoted = "'";
   for (char c : word) {
     if (c == '\'') {

@@ -9,5 +9,6 @@
 std::string commandLine(const Command& command);
 
 // A word as a POSIX shell reads it back: unquoted when it is plain, otherwise
-// in single quotes.
+// in single quotes, or in $'...' (see shownName) when it holds a control
+// character.
 std::string shellQuote(std::string_view word);

@@ -103,3 +103,59 @@ std::string sanitizeDirName(std::string_view dirName) {
   std::size_t last = out.find_last_not_of('-');
   return out.substr(first, last - first + 1);
 }
+
+namespace {
+
+// The length of the control character at text[at] (C0, DEL, or a C1
+// character in UTF-8), or 0.
+std::size_t controlAt(std::string_view text, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x20 || byte == 0x7F) return 1;
+  if (byte == 0xC2 && at + 1 < text.size()) {
+    const auto next = static_cast<unsigned char>(text[at + 1]);
+    if (next >= 0x80 && next <= 0x9F) return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool hasControlCharacters(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (controlAt(text, at) != 0) return true;
+  }
+  return false;
+}
+
+std::string shownName(std::string_view text) {
+  if (!hasControlCharacters(text)) return std::string(text);
+  std::string shown = "$'";
+  auto octal = [&](unsigned char byte) {
+    shown += '\\';
+    shown += static_cast<char>('0' + (byte >> 6));
+    shown += static_cast<char>('0' + ((byte >> 3) & 7));
+    shown += static_cast<char>('0' + (byte & 7));
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    const std::size_t control = controlAt(text, at);
+    if (c == '\\' || c == '\'') {
+      shown += '\\';
+      shown += c;
+    } else if (c == '\x1b') {
+      shown += "\\e";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (control != 0) {
+      for (std::size_t i = 0; i < control; ++i) octal(static_cast<unsigned char>(text[at + i]));
+      at += control - 1;
+    } else {
+      shown += c;
+    }
+  }
+  return shown + "'";
+}

@@ -17,3 +17,12 @@ bool isValidProjectName(std::string_view projectName);
 // Lower-cases, turns runs of other characters into "-", collapses runs of "-"
 // and strips "-" at both ends.
 std::string sanitizeDirName(std::string_view dirName);
+
+// A path or name as the tool prints it: unchanged when it holds no control
+// character, otherwise in the shell's $'...' form as `ls` shows it (\e,
+// \n, \t, \r, other control characters and the C1 ones as \ooo), so that
+// no escape sequence reaches the terminal and the text can be pasted back.
+std::string shownName(std::string_view text);
+
+// Whether shownName would change the text.
+bool hasControlCharacters(std::string_view text);

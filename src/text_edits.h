@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ struct EditedText {
   std::vector<std::string> missing;  // the `from` of each replacement that found nothing
   bool changed = false;              // the text differs from the input
 };
+
+// A file larger than this is not read for an edit (the generators' pages
+// and sources are a few KiB): reading one of any size could exhaust memory.
+inline constexpr std::size_t maxEditedFileBytes = 4 * 1024 * 1024;
 
 // Makes each replacement, in order, at the first place its `from` stands.
 // When any `from` is missing the text stays whole (`text` is the input): a

@@ -79,3 +79,22 @@ TEST(ProjectName, SanitisingTurnsEveryOtherRunIntoOneHyphen) {
   EXPECT_EQ(sanitizeDirName("My__App"), "my-app");
   EXPECT_EQ(sanitizeDirName("  a\xC3\xA4-b  "), "a-b");
 }
+
+TEST(ShownName, PlainNamesStayControlCharactersAreEscapedAsTheShellReadsThem) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"shop", "shop"},
+      {"my shop/it's", "my shop/it's"},  // nothing to escape: as it is
+      {"gr\xC3\xBC\xC3\x9F" "e", "gr\xC3\xBC\xC3\x9F" "e"},
+      {"a\x1b]0;t\x07" "b", "$'a\\e]0;t\\007b'"},
+      {"new\nline\ttab\rcr", "$'new\\nline\\ttab\\rcr'"},
+      {"\x01\x7f", "$'\\001\\177'"},
+      {"it's\n", "$'it\\'s\\n'"},
+      {"back\\slash\n", "$'back\\\\slash\\n'"},
+      {"c1\xC2\x9B" "x", "$'c1\\302\\233x'"},  // CSI as one character
+      {"\xC2\xA0" "nbsp\n", "$'\xC2\xA0" "nbsp\\n'"},
+  };
+  for (const auto& [text, shown] : cases) {
+    EXPECT_EQ(shownName(text), shown) << text;
+    EXPECT_EQ(hasControlCharacters(text), text != shown) << text;
+  }
+}

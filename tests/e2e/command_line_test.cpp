@@ -58,7 +58,9 @@ TEST_F(CommandLine, EachOptionAnswersItsQuestionAndTheRestIsAsked) {
       {"backend port", {"--backend-port=+08800"}, "a\nshop\nexpress\n", menu + namePrompt + serverPrompt},
       {"everything", {"-k", "a", "--name=shop", "--server=express", "--backend-port", "8800"}, "", ""},
       {"bundled short options", {"-yk", "a", "--name", "shop", "-sexpress"}, "", ""},
-      {"a value that starts with a hyphen, in the option's word", {"-yka", "--name=-shop", "-sexpress"}, "", ""},
+      // The name the tool makes of it is said.
+      {"a value that starts with a hyphen, in the option's word", {"-yka", "--name=-shop", "-sexpress"}, "",
+       "Verwendet wird: shop\n"},
       {"yes takes the default port", {"-y", "-k", "a", "--name", "shop", "-s", "express"}, "", ""},
   };
   for (const Case& c : cases) {

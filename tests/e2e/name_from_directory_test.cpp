@@ -43,6 +43,7 @@ TEST_F(NameFromDirectory, AValidDirectoryNameIsTheDefaultThatEnterTakes) {
     std::string shownDefault;
     std::string made;  // the project's name
     fs::path project;  // where it was made
+    std::string said = {};  // after the answer: the name used, when the tool changed it
   };
   const Case cases[] = {
       {"shop", "", "shop", "shop", "shop"},
@@ -50,14 +51,15 @@ TEST_F(NameFromDirectory, AValidDirectoryNameIsTheDefaultThatEnterTakes) {
       {"shop", "other", "shop", "other", "shop"},                   // a typed name wins
       {"projects/web-shop/", "", "web-shop", "web-shop", "projects/web-shop"},
       {".", "", "work", "work", "."},                               // the working directory's own name
-      {"--my-shop", "", "my-shop", "my-shop", "--my-shop"},         // as the question would take it
+      {"--my-shop", "", "my-shop", "my-shop", "--my-shop", "Verwendet wird: my-shop\n"},  // as the question would take it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.directory + " / " + c.answer);
     emptyWork(scratch);
     RunResult result = run({"-k", "a", "-s", "express", "--", c.directory}, c.answer + "\n\n");
     EXPECT_EQ(result.exitStatus, 0) << result.out;
-    EXPECT_TRUE(result.out.starts_with(namePromptWith(c.shownDefault) + portPrompt("Backend", 8800) + smallStart))
+    EXPECT_TRUE(
+        result.out.starts_with(namePromptWith(c.shownDefault) + c.said + portPrompt("Backend", 8800) + smallStart))
         << result.out;
     EXPECT_EQ(projectName(c.project), c.made);
   }

@@ -133,7 +133,12 @@ TEST_F(SmallWebProject, ExpressRunsThreeCommandsAndWritesTheProject) {
 
   // npm init's package.json with the three scripts beside its own, in one write
   Json package = parseJson(file("backend/package.json"));
-  EXPECT_EQ(keysOf(package["scripts"]), (Lines{"build", "dev", "start", "test"}));
+  // in npm's form: npm init's order, the new ones after its own, "&&" as it is, a line break at the end
+  EXPECT_EQ(keysOf(package), (Lines{"name", "version", "scripts"}));
+  EXPECT_EQ(keysOf(package["scripts"]), (Lines{"test", "dev", "build", "start"}));
+  EXPECT_NE(file("backend/package.json").find("\n    \"build\": \"tsc && node -e "), std::string::npos);
+  EXPECT_TRUE(file("backend/package.json").starts_with("{\n  \"name\": \"backend\",\n  \"version\": \"1.0.0\",\n"));
+  EXPECT_TRUE(file("backend/package.json").ends_with("\n  }\n}\n"));
   EXPECT_EQ(package["scripts"]["dev"], "nodemon --watch src --ext ts,json --exec ts-node src/index.ts");
   EXPECT_EQ(package["scripts"]["start"], "node dist/index.js");
   // the compiled entry serves dist/static: the build puts the site there, with node, in any shell
@@ -531,8 +536,16 @@ TEST_F(SmallWebProject, TwoRunsAtOnceLeaveEveryFileWholeFromOneOfThem) {
     std::thread other([&] { results[1] = runGeruest(second, answers[1]); });
     results[0] = runGeruest(scratch, answers[0]);
     other.join();
-    EXPECT_EQ(results[0].exitStatus, 0) << results[0].out;
-    EXPECT_EQ(results[1].exitStatus, 0) << results[1].out;
+    // Each file goes to the run that writes it first: the other finds the
+    // name taken since its check, leaves the file and ends with errors.
+    for (const RunResult& result : results) {
+      if (result.exitStatus == 0) continue;
+      EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+      EXPECT_NE(result.out.find("ist seit der Prüfung vor dem ersten Schritt angelegt worden; geruest lässt es, wie "
+                                "es ist."),
+                std::string::npos)
+          << result.out;
+    }
     for (const auto& [path, content] : snapshot(scratch.work)) {
       if (path == "backend/package.json") continue;  // the stand-in's, written in place
       EXPECT_TRUE(content == versions[0][path] || content == versions[1][path]) << path << ":\n" << content;
