@@ -105,16 +105,17 @@ export async function expectProbesPass(ctx, network, port, container) {
 }
 
 // The kubelet's stop: the preStop pause, then each container's stop signal
-// to its PID 1 while a request to `path` is in flight; the request is
-// answered and every container ends with status 0 within what is left of
-// the grace period. `stops`: [{ started, signal, name }]. Resolves with the
+// to its PID 1 while a request to `path` is in flight (its body half sent);
+// the request is answered (by the server, whatever it makes of a POST there:
+// not dropped, not refused with a 5xx) and every container ends with
+// status 0 within what is left of the grace period. `stops`: [{ started, signal, name }]. Resolves with the
 // seconds from the signal to the last end.
 export async function expectPodStop(ctx, network, pod, { port, path, stops }) {
   const pause = Math.max(...pod.containers.map((c) => c.lifecycle.preStop.sleep.seconds));
   await sleep(pause * 1000);
   const signalled = Date.now();
   const status = await client(ctx, network, ['across', String(port), path, ...stops.map((s) => `${s.started.pid1}:${s.signal}`)]);
-  assert.match(status, /^HTTP\/1\.1 200 /, `the request in flight at the stop got "${status}"`);
+  assert.match(status, /^HTTP\/1\.1 [1-4]\d\d /, `the request in flight at the stop got "${status}"`);
   const left = (pod.terminationGracePeriodSeconds - pause) * 1000;
   for (const { started, signal, name } of stops) {
     const ended = await Promise.race([started.proc.exited, sleep(left).then(() => null)]);

@@ -3,8 +3,9 @@
 //   node pod_client.mjs probe PORT PATH TIMEOUT_SECONDS
 //     one HTTP GET; prints the status, or "none" without an answer in time
 //   node pod_client.mjs across PORT PATH PID:SIGNAL...
-//     a request whose headers are on their way when the signals are sent:
-//     the first part, the signals, then the rest; prints the status line
+//     a request in flight when the signals are sent: its headers and half
+//     its body, the signals, then the rest of the body; prints the status
+//     line of the answer (empty when the connection closed without one)
 import net from 'node:net';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -30,14 +31,14 @@ if (mode === 'probe') {
     socket.on('error', reject);
     socket.on('close', () => resolve(answer.split('\r\n')[0]));
     socket.on('connect', async () => {
-      socket.write(`GET ${path} HTTP/1.1\r\nHost: pod\r\n`);
+      socket.write(`POST ${path} HTTP/1.1\r\nHost: pod\r\nContent-Type: text/plain\r\nContent-Length: 4\r\nConnection: close\r\n\r\nab`);
       await sleep(100);
       for (const target of rest) {
         const [pid, signal] = target.split(':');
         process.kill(Number(pid), signal);
       }
       await sleep(300);
-      socket.end('Connection: close\r\n\r\n');
+      socket.end('cd');
     });
   });
   console.log(status);
