@@ -26,6 +26,22 @@ constexpr std::string_view craRegister = R"TEXT(// Der Service Worker hält die 
 serviceWorkerRegistration.register();
 )TEXT";
 
+// The worker's navigation route answers every navigation with the app's
+// page; the API's own addresses, opened in a tab, go to the network.
+constexpr std::string_view craUnderscoreSkip = R"TEXT(    // If this is a URL that starts with /_, skip.
+    if (url.pathname.startsWith('/_')) {
+      return false;
+    }
+)TEXT";
+
+constexpr std::string_view craApiSkip = R"TEXT(
+    // Die API des Backends (/api und alles darunter) antwortet selbst, auch
+    // im Browser-Tab; ob und wie lange, bestimmen ihre eigenen Header.
+    if (url.pathname === '/api' || url.pathname.startsWith('/api/')) {
+      return false;
+    }
+)TEXT";
+
 }  // namespace
 
 std::vector<TextEditStep> createReactAppEdits(std::string_view projectName) {
@@ -33,6 +49,9 @@ std::vector<TextEditStep> createReactAppEdits(std::string_view projectName) {
   return {
       edit("frontend/src/index.tsx", {{std::string(craUnregister), std::string(craRegister)}},
            tr("der Service Worker wird registriert")),
+      edit("frontend/src/service-worker.ts",
+           {{std::string(craUnderscoreSkip), std::string(craUnderscoreSkip) + std::string(craApiSkip)}},
+           tr("der Service Worker lässt Aufrufe von /api beim Backend")),
       edit("frontend/public/manifest.json",
            {{"\"short_name\": \"React App\",\n  \"name\": \"Create React App Sample\",",
              "\"short_name\": \"" + name + "\",\n  \"name\": \"" + name + "\","}},
