@@ -385,6 +385,11 @@ TEST_F(MediumProject, TheDryRunListsTheEditsInTheirPlace) {
     std::string expected;
     for (const std::string& line : c.lines) expected += line;
     EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
+    // create-react-app's port edit and development proxy; package.json gets no proxy member
+    EXPECT_EQ(result.out.find("  Datei bearbeitet: frontend/package.json (scripts.start und port 3000)\n"
+                              "  Datei neu: frontend/src/setupProxy.js\n") != std::string::npos,
+              c.frontend == "cra")
+        << result.out;
     EXPECT_TRUE(fs::is_empty(scratch.work));
   }
 }

@@ -208,8 +208,9 @@ function checkStartFrontendTask(ctx, frontendPort) {
     assert.match(page.body, /<div id="root"><\/div>/, 'the development server did not give the app\'s index.html');
     await expectHello(`${debug.url}/api/hello`);
     await expectHello(`${debug.url}/api/hello?x=1`);
-    const other = await httpGet(`${debug.url}/apifoo`);
-    assert.match(other.body, /<div id="root"><\/div>/, 'the development server forwarded /apifoo to the backend');
+    // as a browser asks for a page (create-react-app's fallback to the app wants text/html)
+    const other = await httpGet(`${debug.url}/apifoo`, { headers: { accept: 'text/html' } });
+    assert.match(other.body, /<div id="root"><\/div>/, `GET /apifoo from the development server is no page of the app: ${other.body.slice(0, 200)}`);
   });
 }
 
