@@ -6,6 +6,7 @@
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import net from 'node:net';
 import path from 'node:path';
 
 import { renderedDom, serviceWorkerAfterReload, workerControlledVisit } from './browser.mjs';
@@ -178,6 +179,29 @@ async function checkForwardedFromClientText(seen) {
   assert.equal(forged['x-real-ip'], '203.0.113.7', 'X-Real-IP is not the address Traefik saw');
   assert.equal(forged['x-forwarded-proto'], 'http', 'X-Forwarded-Proto javascript was passed on');
   assert.equal((await seen({ 'x-forwarded-proto': 'http' }))['x-forwarded-proto'], 'http', 'X-Forwarded-Proto http');
+}
+
+// A client that sent half a request when the stop came holds nginx no
+// longer than its deadline (8 s, inside Docker's 10 s); the container still
+// ends with status 0.
+async function checkHalfSentRequestAtStop(ctx, layout, nginxPort) {
+  const container = await startImage(ctx, layout, `http://127.0.0.1:${nginxPort}/`, { binDir: path.join(ctx.dir, 'bin') });
+  const socket = net.connect(nginxPort, '127.0.0.1');
+  socket.on('error', () => {});
+  try {
+    await new Promise((resolve, reject) => socket.once('connect', resolve).once('error', reject));
+    socket.write('GET / HTTP/1.1\r\nHost: localhost\r\n');
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const stopped = Date.now();
+    process.kill(container.pid1, 'SIGTERM');
+    const end = await endOf(container, stopped, 15_000);
+    assert.ok(!end.timedOut, `still running ${end.seconds} s after SIGTERM with a half-sent request:\n${tail(container.proc.output())}`);
+    assert.ok(end.seconds <= 9, `PID 1 took ${end.seconds.toFixed(2)} s to end with a half-sent request`);
+    assert.equal(end.code, 0, `PID 1 ended with ${end.code ?? end.signal}:\n${tail(container.proc.output())}`);
+    return end;
+  } finally {
+    socket.destroy();
+  }
 }
 
 // The pid of the container's child whose program is name.
@@ -425,6 +449,15 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra') {
       await waitUntilFree(nginxPort);
       await waitUntilFree(backendPort);
     });
+
+    if (frontendKind === 'cra' && framework === 'express') {
+      await ctx.check('a half-sent request holds the stop at most 8 s, and the container ends with status 0', { needs: [served] }, async (t) => {
+        const end = await checkHalfSentRequestAtStop(ctx, layout, nginxPort);
+        t.diagnostic(`ended ${end.seconds.toFixed(2)} s after SIGTERM`);
+        await waitUntilFree(nginxPort);
+        await waitUntilFree(backendPort);
+      });
+    }
 
     await ctx.check("nginx passes on the client's address and scheme as Traefik sent them", { needs: [served] }, async () => {
       // a backend that answers with the headers it got
