@@ -42,8 +42,12 @@ server {
     # Keine Versionsnummer im Server-Header und auf Fehlerseiten
     server_tokens off;
 
-    # Ein Client, der eine Anfrage halb schickt, hält nginx nicht auf: nach
-    # 8 s ohne Daten ist die Verbindung zu, auch beim Beenden des Containers
+    # Ein Client, der eine Anfrage halb schickt, hält nginx nicht auf: der
+    # Header muss in 8 s da sein, Body und Antwort dürfen höchstens 8 s
+    # stocken, auch beim Beenden des Containers (worker_shutdown_timeout in
+    # docker/start.sh). Ruhende Keep-alive-Verbindungen schließt nginx beim
+    # Beenden sofort; keepalive_timeout bleibt, denn kürzer als Traefiks
+    # eigene Wartezeit brächte Traefik auf schon geschlossene Verbindungen.
     client_header_timeout 8s;
     client_body_timeout 8s;
     send_timeout 8s;
