@@ -27,7 +27,8 @@ serviceWorkerRegistration.register();
 )TEXT";
 
 // The worker's navigation route answers every navigation with the app's
-// page; the API's own addresses, opened in a tab, go to the network.
+// page, and its image route keeps every same-origin PNG in a cache of its
+// own; the API's addresses go to the network, so that its headers decide.
 constexpr std::string_view craUnderscoreSkip = R"TEXT(    // If this is a URL that starts with /_, skip.
     if (url.pathname.startsWith('/_')) {
       return false;
@@ -42,6 +43,14 @@ constexpr std::string_view craApiSkip = R"TEXT(
     }
 )TEXT";
 
+constexpr std::string_view craImageRoute =
+    "  ({ url }) => url.origin === self.location.origin && url.pathname.endsWith('.png'),\n";
+
+constexpr std::string_view craImageRouteWithoutApi = R"TEXT(  // Bilder der API (unter /api/) hält der Worker nicht vor: das bestimmt das Backend
+  ({ url }) =>
+    url.origin === self.location.origin && url.pathname.endsWith('.png') && !url.pathname.startsWith('/api/'),
+)TEXT";
+
 }  // namespace
 
 std::vector<TextEditStep> createReactAppEdits(std::string_view projectName) {
@@ -50,7 +59,8 @@ std::vector<TextEditStep> createReactAppEdits(std::string_view projectName) {
       edit("frontend/src/index.tsx", {{std::string(craUnregister), std::string(craRegister)}},
            tr("der Service Worker wird registriert")),
       edit("frontend/src/service-worker.ts",
-           {{std::string(craUnderscoreSkip), std::string(craUnderscoreSkip) + std::string(craApiSkip)}},
+           {{std::string(craUnderscoreSkip), std::string(craUnderscoreSkip) + std::string(craApiSkip)},
+            {std::string(craImageRoute), std::string(craImageRouteWithoutApi)}},
            tr("der Service Worker lässt Aufrufe von /api beim Backend")),
       edit("frontend/public/manifest.json",
            {{"\"short_name\": \"React App\",\n  \"name\": \"Create React App Sample\",",

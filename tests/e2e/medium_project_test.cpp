@@ -266,6 +266,14 @@ TEST_F(MediumProject, TheGeneratorsFilesNameTheProjectAndRegisterTheServiceWorke
               std::string::npos)
         << worker;
     EXPECT_EQ(occurrences(worker, "return false;"), 4u);
+    EXPECT_NE(worker.find("  // Add in any other file extensions or routing criteria as needed.\n"
+                          "  // Bilder der API (unter /api/) hält der Worker nicht vor: das bestimmt das Backend\n"
+                          "  ({ url }) =>\n"
+                          "    url.origin === self.location.origin && url.pathname.endsWith('.png') && "
+                          "!url.pathname.startsWith('/api/'),\n"
+                          "  // Customize this strategy"),
+              std::string::npos)
+        << worker;
     // the development server's proxy, in place of package.json's member
     std::string proxy = read("frontend/src/setupProxy.js");
     EXPECT_NE(proxy.find("const { createProxyMiddleware } = require('http-proxy-middleware');\n"), std::string::npos);
