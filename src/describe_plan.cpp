@@ -60,9 +60,8 @@ struct Describer {
     return tr("Datei neu: %s", {shownPath(step.path)});
   }
   std::optional<std::string> operator()(const PackageJsonStep& step) const {
-    return tr("Datei bearbeitet: %s (proxy zum Backend-Port %s, scripts.start und port %s)",
-              {shownPath(joinPath(step.frontendDir, "package.json")), std::to_string(step.backendPort),
-               std::to_string(step.frontendPort)});
+    return tr("Datei bearbeitet: %s (scripts.start und port %s)",
+              {shownPath(joinPath(step.frontendDir, "package.json")), std::to_string(step.frontendPort)});
   }
   std::optional<std::string> operator()(const PackageScriptsStep& step) const {
     std::string names;

@@ -253,7 +253,7 @@ struct Runner {
   }
 
   Ended operator()(const PackageJsonStep& step) {
-    if (MaybeError error = editFrontendPackageJSON(step.frontendDir, step.backendPort, step.frontendPort)) {
+    if (MaybeError error = editFrontendPackageJSON(step.frontendDir, step.frontendPort)) {
       return Outcome{2, error->text, 0};
     }
     return std::nullopt;

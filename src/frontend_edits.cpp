@@ -26,6 +26,31 @@ constexpr std::string_view craRegister = R"TEXT(// Der Service Worker hält die 
 serviceWorkerRegistration.register();
 )TEXT";
 
+// The worker's navigation route answers every navigation with the app's
+// page, and its image route keeps every same-origin PNG in a cache of its
+// own; the API's addresses go to the network, so that its headers decide.
+constexpr std::string_view craUnderscoreSkip = R"TEXT(    // If this is a URL that starts with /_, skip.
+    if (url.pathname.startsWith('/_')) {
+      return false;
+    }
+)TEXT";
+
+constexpr std::string_view craApiSkip = R"TEXT(
+    // Die API des Backends (/api und alles darunter) antwortet selbst, auch
+    // im Browser-Tab; ob und wie lange, bestimmen ihre eigenen Header.
+    if (url.pathname === '/api' || url.pathname.startsWith('/api/')) {
+      return false;
+    }
+)TEXT";
+
+constexpr std::string_view craImageRoute =
+    "  ({ url }) => url.origin === self.location.origin && url.pathname.endsWith('.png'),\n";
+
+constexpr std::string_view craImageRouteWithoutApi = R"TEXT(  // Bilder der API (unter /api/) hält der Worker nicht vor: das bestimmt das Backend
+  ({ url }) =>
+    url.origin === self.location.origin && url.pathname.endsWith('.png') && !url.pathname.startsWith('/api/'),
+)TEXT";
+
 }  // namespace
 
 std::vector<TextEditStep> createReactAppEdits(std::string_view projectName) {
@@ -33,6 +58,10 @@ std::vector<TextEditStep> createReactAppEdits(std::string_view projectName) {
   return {
       edit("frontend/src/index.tsx", {{std::string(craUnregister), std::string(craRegister)}},
            tr("der Service Worker wird registriert")),
+      edit("frontend/src/service-worker.ts",
+           {{std::string(craUnderscoreSkip), std::string(craUnderscoreSkip) + std::string(craApiSkip)},
+            {std::string(craImageRoute), std::string(craImageRouteWithoutApi)}},
+           tr("der Service Worker lässt Aufrufe von /api beim Backend")),
       edit("frontend/public/manifest.json",
            {{"\"short_name\": \"React App\",\n  \"name\": \"Create React App Sample\",",
              "\"short_name\": \"" + name + "\",\n  \"name\": \"" + name + "\","}},

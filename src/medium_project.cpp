@@ -10,6 +10,7 @@
 #include "textbausteine/medium_project_fastify_index.h"
 #include "textbausteine/medium_project_sample_test.h"
 #include "textbausteine/medium_project_nginx_conf.h"
+#include "textbausteine/medium_project_setup_proxy.h"
 #include "textbausteine/medium_project_start_script.h"
 #include "textbausteine/medium_project_vite_config.h"
 #include "workspace_defaults.h"
@@ -42,6 +43,7 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
                       frontendGit, frontendLabel(), FetchConsent{npmConfigYesCommand(), "create-react-app"}});
     inFrontend(RemoveGitStep{std::move(frontend.removeGit), frontendGit, frontendLabel()});
     inFrontend(CommandStep{std::move(frontend.install), frontendLabel(), std::nullopt});
+    inFrontend(CommandStep{std::move(frontend.proxyInstall), frontendLabel(), std::nullopt});
   }
   // The generator's files made into the project's PWA.
   for (TextEditStep& edit : vite ? viteEdits(config.DirName) : createReactAppEdits(config.DirName)) {
@@ -65,13 +67,15 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
                     ""});
   add(projectFile("docker/start.sh", textbausteine::MediumProjectStartScriptTemplate, data));
   addAll(kubernetesSteps(config, data));
-  // Vite's configuration file carries the development port and the proxy,
-  // which create-react-app takes from package.json; create-vite's own is a
-  // stub and is replaced.
+  // Vite's configuration file carries the development port and the proxy;
+  // create-react-app takes the port from package.json and the proxy from
+  // src/setupProxy.js. create-vite's own configuration is a stub and is
+  // replaced.
   if (vite) {
     inFrontend(projectFile("frontend/vite.config.ts", textbausteine::MediumProjectViteConfigTemplate, data));
   } else {
-    inFrontend(PackageJsonStep{"./frontend", config.BackendPort, config.FrontendPort});
+    inFrontend(PackageJsonStep{"./frontend", config.FrontendPort});
+    inFrontend(projectFile("frontend/src/setupProxy.js", textbausteine::MediumProjectSetupProxyTemplate, data));
   }
   addAll(sampleTest(textbausteine::MediumProjectSampleTestTemplate, data));
 

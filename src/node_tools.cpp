@@ -54,7 +54,9 @@ MediumFrontendCommands mediumProjectFrontendCommands() {
   // 18 is what the template's sources build with.
   return {{"npx", {"--legacy-peer-deps", "create-react-app", "frontend", "--template", "cra-template-pwa-typescript"}, ""},
           {"rm", {"-rf", "./frontend/.git"}, ""},
-          {"npm", {"install", "--prefix", "frontend", "react@18", "react-dom@18"}, ""}};
+          {"npm", {"install", "--prefix", "frontend", "react@18", "react-dom@18"}, ""},
+          // src/setupProxy.js loads it; the 3 line is CommonJS, as react-scripts needs
+          {"npm", {"install", "--prefix", "frontend", "--save-dev", "http-proxy-middleware@3"}, ""}};
 }
 
 ViteFrontendCommands mediumProjectViteCommands() {

@@ -14,12 +14,13 @@
 // type packages); withStaticSite: with what serving backend/src/static needs.
 std::vector<Command> backendCommands(std::string_view serverChoice, bool withStaticSite);
 
-// The React app generator, the removal of the repository it makes, and the
-// frontend's install.
+// The React app generator, the removal of the repository it makes, the
+// frontend's install, and the development server's proxy middleware.
 struct MediumFrontendCommands {
   Command generator;
   Command removeGit;
   Command install;
+  Command proxyInstall;
 };
 MediumFrontendCommands mediumProjectFrontendCommands();
 

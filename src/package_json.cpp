@@ -304,11 +304,6 @@ std::string formatJSONNumber(double value) {
   return out;
 }
 
-MaybeError modifyPackageJSONProxy(json& document, std::int64_t backendPort) {
-  document["proxy"] = "http://localhost:" + std::to_string(backendPort);
-  return std::nullopt;
-}
-
 MaybeError modifyPackageJSONStartScript(json& document, std::int64_t frontendPort) {
   auto scripts = document.find("scripts");
   if (scripts == document.end() || !scripts->is_object()) return Error{"scripts not a valid object"};
@@ -353,11 +348,9 @@ MaybeError editPackageJSON(const std::string& dir, const std::vector<PackageJSON
   return std::nullopt;
 }
 
-MaybeError editFrontendPackageJSON(const std::string& frontendDir, std::int64_t backendPort,
-                                   std::int64_t frontendPort) {
+MaybeError editFrontendPackageJSON(const std::string& frontendDir, std::int64_t frontendPort) {
   return editPackageJSON(frontendDir,
                          {
-                             [&](json& document) { return modifyPackageJSONProxy(document, backendPort); },
                              [&](json& document) { return modifyPackageJSONStartScript(document, frontendPort); },
                              [&](json& document) { return modifyPackageJSONPort(document, frontendPort); },
                          });

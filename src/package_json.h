@@ -33,9 +33,6 @@ MaybeError editPackageJSON(const std::string& dir, const std::vector<PackageJSON
 
 // The changes to the frontend's package.json for local development.
 
-// Top-level "proxy": "http://localhost:<backendPort>".
-MaybeError modifyPackageJSONProxy(PackageJSON& document, std::int64_t backendPort);
-
 // "scripts"."start": "PORT=<frontendPort> BROWSER=None react-scripts start".
 // The development server takes its port only from the environment, and
 // BROWSER=None keeps it from opening a browser. A missing or non-object
@@ -46,14 +43,13 @@ MaybeError modifyPackageJSONStartScript(PackageJSON& document, std::int64_t fron
 MaybeError modifyPackageJSONPort(PackageJSON& document, std::int64_t frontendPort);
 
 // Reads frontendDir/package.json (a regular file of at most
-// maxPackageJSONBytes only), makes the three changes on the one tree and
+// maxPackageJSONBytes only), makes the two changes on the one tree and
 // writes it once in npm's form (serializePackageJSON) through the safe
 // writer (0644 when new). Any failure
 // leaves the file byte for byte as it was and comes back as the error that
 // aborts the run; its text starts with the file's name
 // ("frontend/package.json: scripts not a valid object").
-MaybeError editFrontendPackageJSON(const std::string& frontendDir, std::int64_t backendPort,
-                                   std::int64_t frontendPort);
+MaybeError editFrontendPackageJSON(const std::string& frontendDir, std::int64_t frontendPort);
 
 // A package.json larger than this is refused before it is parsed (every
 // real one is under 100 KiB): "frontend/package.json: die Datei ist zu groß

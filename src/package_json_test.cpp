@@ -215,15 +215,14 @@ TEST(PackageJSONForm, BoundsTheNesting) {
 }
 
 TEST(PackageJSONChanges, AddWhatIsMissingAndReplaceWhatIsThere) {
-  auto parsed = parsePackageJSON(R"({"scripts": {"start": "x", "build": "b"}, "proxy": 1, "port": "x"})");
+  auto parsed = parsePackageJSON(R"({"scripts": {"start": "x", "build": "b"}, "port": "x"})");
   ASSERT_TRUE(std::holds_alternative<json>(parsed));
   json& document = std::get<json>(parsed);
-  ASSERT_EQ(modifyPackageJSONProxy(document, 65535), std::nullopt);
   ASSERT_EQ(modifyPackageJSONStartScript(document, 1), std::nullopt);
   ASSERT_EQ(modifyPackageJSONPort(document, 0), std::nullopt);
   EXPECT_EQ(serializePackageJSON(document),
             "{\n  \"scripts\": {\n    \"start\": \"PORT=1 BROWSER=None react-scripts start\",\n    \"build\": \"b\"\n"
-            "  },\n  \"proxy\": \"http://localhost:65535\",\n  \"port\": 0\n}\n");
+            "  },\n  \"port\": 0\n}\n");
 }
 
 TEST(PackageJSONChanges, StartScriptNeedsAScriptsObject) {
@@ -272,8 +271,8 @@ class PackageJSONFile : public test_support::ScratchDir {
 
   void write(const std::string& content) { test_support::put(file, content); }
   std::string read() { return test_support::get(file); }
-  std::string edit(std::int64_t backendPort = 8800, std::int64_t frontendPort = 3000) {
-    return test_support::errorText(editFrontendPackageJSON(frontendDir, backendPort, frontendPort));
+  std::string edit(std::int64_t frontendPort = 3000) {
+    return test_support::errorText(editFrontendPackageJSON(frontendDir, frontendPort));
   }
   // Everything in the frontend directory but the file itself, such as a temporary file left behind.
   std::vector<std::string> others() {
@@ -328,7 +327,6 @@ TEST_F(PackageJSONFile, TheThreeChangesInOneWrite) {
             "      \"not dead\"\n"
             "    ]\n"
             "  },\n"
-            "  \"proxy\": \"http://localhost:8800\",\n"
             "  \"port\": 3000\n"
             "}\n");
   EXPECT_EQ(others(), std::vector<std::string>{});
@@ -347,7 +345,7 @@ TEST_F(PackageJSONFile, AFailureLeavesTheFileByteForByteAndNamesIt) {
       {"{\"scripts\": {}", "frontend/package.json: parse error at line 1, column 15"},
       {"[\"scripts\"]", "frontend/package.json: top level is not a JSON object"},
       {"", "frontend/package.json: parse error at line 1, column 1"},
-      // The proxy change before it is not written either.
+      // A proxy member of the generator's own stays as it was.
       {"{\"name\": \"frontend\",\n   \"proxy\": 1}\n", "frontend/package.json: scripts not a valid object"},
       {"{\"scripts\": [\"start\"]}", "frontend/package.json: scripts not a valid object"},
   };
@@ -387,7 +385,7 @@ TEST_F(PackageJSONFile, OnlyARegularFileIsReadAndItsFifoOrLinkStays) {
 }
 
 TEST_F(PackageJSONFile, MissingFileIsNamedWithTheSystemsReason) {
-  EXPECT_EQ(test_support::errorText(editFrontendPackageJSON("./nowhere", 8800, 3000)),
+  EXPECT_EQ(test_support::errorText(editFrontendPackageJSON("./nowhere", 3000)),
             "nowhere/package.json: open nowhere/package.json: no such file or directory");
   EXPECT_FALSE(fs::exists("nowhere"));
 }

@@ -121,7 +121,6 @@ struct FileStep {
 // one write); a failure aborts (exit status 2).
 struct PackageJsonStep {
   std::string frontendDir;
-  std::int64_t backendPort = 0;
   std::int64_t frontendPort = 0;
 };
 

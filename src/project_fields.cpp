@@ -25,8 +25,8 @@ constexpr std::string_view nginxImage = "nginx:1.30-trixie";
 struct FrontendFacts {
   std::string_view buildDir;       // what "npm run build" writes, below frontend/
   std::string_view hashedAssets;   // nginx prefix of the files whose names carry a content hash
-  std::string_view noCacheFiles;   // nginx regex of the files a browser must revalidate
-  std::string_view readyPattern;   // matches the line the development server prints once it listens
+  std::string_view noCacheFiles;   // nginx regex (a map key on $uri) of the files a browser must revalidate
+  std::string_view readyPattern;   // matches the line the development server prints once it serves the app
 };
 
 FrontendFacts frontendFacts(std::string_view frontend) {
@@ -36,7 +36,11 @@ FrontendFacts frontendFacts(std::string_view frontend) {
     // ready line may carry colour escapes between its words.
     return {"dist", "/assets/", R"(^/(index\.html|sw\.js|registerSW\.js|manifest\.webmanifest)$)", "VITE.*ready in"};
   }
-  return {"build", "/static/", R"(^/(index\.html|service-worker\.js|manifest\.json)$)", "start.*$"};
+  // react-scripts says it once the first build is served: "Compiled
+  // successfully!", "Compiled with warnings.", and "webpack compiled ..." also
+  // after errors, when the page shows them.
+  return {"build", "/static/", R"(^/(index\.html|service-worker\.js|manifest\.json)$)",
+          "Compiled successfully|Compiled with warnings|webpack compiled"};
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ set -u
 stopping=0
 trap 'stopping=1' TERM INT QUIT
 
-nginx -g 'daemon off;' &
+nginx -g 'daemon off; worker_shutdown_timeout 8s;' &
 nginx_pid=$!
 # Das Backend läuft als Benutzer backend (10001, im Dockerfile angelegt), nicht als root
 setpriv --reuid=10001 --regid=10001 --clear-groups node backend/dist/index.js &

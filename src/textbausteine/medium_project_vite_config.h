@@ -6,9 +6,10 @@ namespace textbausteine {
 
 // frontend/vite.config.ts of the medium kind's Vite frontend, in place of
 // create-vite's own: the React plugin, the PWA plugin (its icons made from
-// the favicon at build time by the assets generator installed beside it),
-// and the development server on the frontend port, forwarding "/api" to the
-// backend. It carries what the package.json edits do for create-react-app.
+// the favicon at build time by the assets generator installed beside it;
+// its worker leaves navigations into the API to the network), and the
+// development server on the frontend port, forwarding "/api" and what lies
+// below it to the backend. It carries what the package.json edits do for create-react-app.
 // The manifest's icons are the names the generator's default preset writes;
 // the plugin writes the theme colour into index.html too, so it stands here
 // only.
@@ -38,15 +39,21 @@ export default defineConfig({
           { src: 'maskable-icon-512x512.png', sizes: '512x512', type: 'image/png', purpose: 'maskable' },
         ],
       },
+      workbox: {
+        // Aufrufe der API im Browser-Tab (/api und alles darunter, mit oder ohne
+        // Query) gehen ans Backend, nicht an die Seite der App; es bestimmt auch ihr Caching
+        navigateFallbackDenylist: [/^\/api([/?]|$)/],
+      },
     }),
   ],
   server: {
     // Entwicklungsserver: fester Port; ist er belegt, bricht der Start ab
     port: {{.FrontendPort}},
     strictPort: true,
-    // API-Aufrufe gehen an das Backend
+    // API-Aufrufe gehen an das Backend: /api und alles darunter, nicht aber /apifoo
+    // (ein Schlüssel, der mit ^ beginnt, ist ein regulärer Ausdruck über Pfad und Query)
     proxy: {
-      '/api': 'http://localhost:{{.BackendPort}}',
+      '^/api([/?]|$)': 'http://localhost:{{.BackendPort}}',
     },
   },
 })

@@ -136,102 +136,192 @@ TEST(MediumDockerfile, PortsStandInExposeAndTheHealthCheckOnly) {
   }
 }
 
-// The site, rendered for each frontend. Every location with an add_header
-// of its own must repeat the two headers every answer carries, because
-// nginx then drops the server's.
-TEST(MediumNginxSite, EveryLocationCarriesTheHeadersOfEveryAnswer) {
+namespace {
+
+// The site, rendered for each frontend.
+std::string site(const std::string& frontend) {
+  return render(textbausteine::MediumProjectNginxConfTemplate, shopWith(frontend));
+}
+
+// The entries of the map block that sets variable, as written: key, value.
+std::vector<std::pair<std::string, std::string>> mapEntries(const std::string& text, const std::string& variable) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::smatch block;
+  if (!std::regex_search(text, block, std::regex("\nmap \\S+ \\" + variable + " \\{\n([^}]*)\n\\}\n"))) return entries;
+  std::istringstream lines(block[1].str());
+  const std::regex entry(R"(^\s+("[^"]*"|\S+)\s+("[^"]*"|\S+);$)");
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (line.find_first_not_of(' ') == std::string::npos) continue;
+    if (!std::regex_match(line, m, entry)) {
+      entries.emplace_back("unreadable", line);
+      continue;
+    }
+    auto unquoted = [](std::string word) { return word.size() >= 2 && word[0] == '"' ? word.substr(1, word.size() - 2) : word; };
+    entries.emplace_back(unquoted(m[1].str()), unquoted(m[2].str()));
+  }
+  return entries;
+}
+
+// The site's location blocks: each "location ... {" line with its body.
+std::vector<std::string> locations(const std::string& text) {
+  std::vector<std::string> blocks;
+  for (std::size_t at = text.find("\n    location "); at != std::string::npos; at = text.find("\n    location ", at + 1)) {
+    std::size_t end = text.find("\n    }\n", at);
+    if (end == std::string::npos) break;
+    blocks.push_back(text.substr(at + 1, end + 7 - (at + 1)));
+  }
+  return blocks;
+}
+
+}  // namespace
+
+// The security headers stand once, at the server, with "always" (error pages
+// and the API too); no location has an add_header of its own, which would
+// drop them there. The policy allows what the builds load (their own files,
+// images also as data: URLs) and nothing inline.
+TEST(MediumNginxSite, EveryAnswerCarriesTheSecurityHeadersAndNoLocationDropsThem) {
   for (const FrontendCase& c : frontendCases) {
     SCOPED_TRACE("frontend \"" + c.frontend + "\"");
-    const std::string site = render(textbausteine::MediumProjectNginxConfTemplate, shopWith(c.frontend));
-    EXPECT_EQ(site.find("{{"), std::string::npos);
-    const std::string nosniff = "add_header X-Content-Type-Options \"nosniff\" always;";
-    const std::string referrer = "add_header Referrer-Policy \"strict-origin-when-cross-origin\" always;";
-    std::size_t server = site.find("\nserver {\n");
-    ASSERT_NE(server, std::string::npos);
-    std::size_t firstLocation = site.find("    location ", server);
-    ASSERT_NE(firstLocation, std::string::npos);
-    const std::string serverLevel = site.substr(server, firstLocation - server);
-    EXPECT_EQ(occurrences(serverLevel, "    " + nosniff + "\n"), 1u);
-    EXPECT_EQ(occurrences(serverLevel, "    " + referrer + "\n"), 1u);
-    int locations = 0, withHeaders = 0;
-    for (std::size_t at = site.find("\n    location ", server); at != std::string::npos;
-         at = site.find("\n    location ", at + 1)) {
-      ++locations;
-      std::size_t end = site.find("\n    }\n", at);
-      ASSERT_NE(end, std::string::npos);
-      const std::string block = site.substr(at, end - at);
-      if (block.find("add_header") == std::string::npos) continue;
-      ++withHeaders;
-      EXPECT_EQ(occurrences(block, nosniff), 1u) << block;
-      EXPECT_EQ(occurrences(block, referrer), 1u) << block;
+    const std::string text = site(c.frontend);
+    EXPECT_EQ(text.find("{{"), std::string::npos);
+    std::vector<std::string> headers;
+    const std::regex addHeader(R"(\n(\s*)add_header ([^\n]*))");
+    for (std::sregex_iterator it(text.begin(), text.end(), addHeader), end; it != end; ++it) {
+      EXPECT_EQ((*it)[1].str(), "    ") << "an add_header not at the server level: " << (*it)[2];
+      headers.push_back((*it)[2].str());
     }
-    EXPECT_EQ(locations, 5);
-    EXPECT_EQ(withHeaders, 2);
+    EXPECT_EQ(headers, (std::vector<std::string>{
+                           "X-Content-Type-Options \"nosniff\" always;",
+                           "Referrer-Policy \"strict-origin-when-cross-origin\" always;",
+                           "Content-Security-Policy \"default-src 'self'; img-src 'self' data:; object-src 'none'; "
+                           "base-uri 'self'; form-action 'self'; frame-ancestors 'self'\" always;",
+                           // without always: never on a 404 or 5xx
+                           "Cache-Control $cache_control;",
+                       }));
+    for (const std::string& block : locations(text)) EXPECT_EQ(block.find("add_header"), std::string::npos) << block;
+    // the backend's own versions give way to nginx's
+    EXPECT_EQ(firstOutOfOrder(text, {"    proxy_hide_header X-Content-Type-Options;\n",
+                                     "    proxy_hide_header Referrer-Policy;\n",
+                                     "    proxy_hide_header Content-Security-Policy;\n"}),
+              "");
   }
 }
 
 TEST(MediumNginxSite, ServesTheBuildCompressedAndForwardsTheApiOnly) {
   for (const FrontendCase& c : frontendCases) {
     SCOPED_TRACE("frontend \"" + c.frontend + "\"");
-    const std::string site = render(textbausteine::MediumProjectNginxConfTemplate, shopWith(c.frontend));
-    EXPECT_EQ(firstOutOfOrder(site, {"map $http_x_forwarded_proto $forwarded_proto {\n",
-                                     "    default $http_x_forwarded_proto;\n", "    \"\"      $scheme;\n",
-                                     "server {\n", "    listen 4711;\n", "    root /var/www/html;\n",
-                                     "    server_tokens off;\n", "    gzip on;\n", "    gzip_proxied any;\n",
-                                     "    proxy_hide_header X-Content-Type-Options;\n",
-                                     "    proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;\n",
-                                     "    proxy_set_header X-Forwarded-Proto $forwarded_proto;\n",
-                                     "    location / {\n        try_files $uri $uri/ /index.html;\n    }\n"}),
+    const std::string text = site(c.frontend);
+    EXPECT_EQ(firstOutOfOrder(text, {"server {\n", "    listen 4711;\n", "    root /var/www/html;\n",
+                                     "    server_tokens off;\n", "    gzip on;\n", "    gzip_proxied any;\n"}),
               "");
     std::smatch types;
-    ASSERT_TRUE(std::regex_search(site, types, std::regex(R"(gzip_types ([^;]+);)")));
+    ASSERT_TRUE(std::regex_search(text, types, std::regex(R"(gzip_types ([^;]+);)")));
     for (const std::string type : {"text/css", "text/javascript", "application/javascript", "application/json",
                                    "application/manifest+json", "image/svg+xml"}) {
       EXPECT_NE(types[1].str().find(type), std::string::npos) << type;
     }
-    // /api and below, through one loopback port; /apifoo is no API path
-    EXPECT_NE(site.find("    location /api/ {\n        proxy_pass http://127.0.0.1:9123;\n    }\n"), std::string::npos);
-    EXPECT_NE(site.find("    location = /api {\n        proxy_pass http://127.0.0.1:9123;\n    }\n"), std::string::npos);
-    EXPECT_EQ(site.find("location /api {"), std::string::npos);
-    EXPECT_EQ(occurrences(site, "9123"), 2u);
-    EXPECT_EQ(occurrences(site, "3456"), 0u);
-    // the hashed files: cached for a year, a missing one is no index.html
-    EXPECT_NE(site.find("    location ^~ " + c.hashedAssets +
-                        " {\n        try_files $uri =404;\n"
-                        "        add_header Cache-Control \"public, max-age=31536000, immutable\" always;\n"),
-              std::string::npos)
-        << site;
+    // SPA routing for the rest; a path with an extension, a hashed file
+    // among them, is the file or a 404; /api and below (not /apifoo)
+    // through one loopback port, ahead of the regex location (^~)
+    EXPECT_EQ(locations(text), (std::vector<std::string>{
+                                   "    location / {\n        try_files $uri $uri/ /index.html;\n    }\n",
+                                   "    location ~ \\.[^/]+$ {\n        try_files $uri =404;\n    }\n",
+                                   "    location ^~ " + c.hashedAssets + " {\n        try_files $uri =404;\n    }\n",
+                                   "    location ^~ /api/ {\n        proxy_pass http://127.0.0.1:9123;\n    }\n",
+                                   "    location = /api {\n        proxy_pass http://127.0.0.1:9123;\n    }\n",
+                               }));
+    EXPECT_EQ(occurrences(text, "9123"), 2u);
+    EXPECT_EQ(occurrences(text, "3456"), 0u);
   }
 }
 
-// Revalidated: index.html and the PWA's worker files of the frontend's
-// build; its other files keep their default or a year's caching.
-TEST(MediumNginxSite, RevalidatesExactlyIndexHtmlAndTheServiceWorkerFiles) {
+// Which request paths the extension location takes (a missing one is a 404)
+// and which go to the app's page; nginx reads the location as a PCRE, this
+// one is also an ECMAScript regex.
+TEST(MediumNginxSite, APathWithAnExtensionIsAFileAndEveryOtherTheApp) {
+  std::smatch match;
+  const std::string text = site("cra");
+  ASSERT_TRUE(std::regex_search(text, match, std::regex(R"(\n    location ~ (\S+) \{\n)")));
+  const std::regex files(match[1].str());
+  for (const std::string path : {"/logo.png", "/favicon.ico", "/static/js/main.1a2b3c4d.js", "/a/b.c", "/x.tar.gz"}) {
+    EXPECT_TRUE(std::regex_search(path, files)) << path;
+  }
+  for (const std::string path : {"/", "/some/route", "/user.name/profile", "/apifoo", "/dir/"}) {
+    EXPECT_FALSE(std::regex_search(path, files)) << path;
+  }
+}
+
+// The caching header by path: a year for the hashed files, revalidated for
+// index.html and the PWA's worker files of the frontend's build, none for
+// the rest (the API's own headers decide). The map's keys are PCREs to
+// nginx; these are also ECMAScript regexes.
+TEST(MediumNginxSite, CachesTheHashedFilesRevalidatesThePwasAndLeavesTheRest) {
   struct PathCase {
     std::string frontend;
-    std::vector<std::string> revalidated, others;
+    std::vector<std::string> immutable, revalidated, others;
   };
   const PathCase cases[] = {
       {"cra",
+       {"/static/js/main.1a2b3c4d.js", "/static/css/main.f855e6bc.css"},
        {"/index.html", "/service-worker.js", "/manifest.json"},
-       {"/", "/static/js/main.1a2b3c4d.js", "/service-worker.js.map", "/api/index.html", "/xindex.html",
-        "/sw.js", "/favicon.ico"}},
+       {"/", "/service-worker.js.map", "/api/index.html", "/xindex.html", "/sw.js", "/favicon.ico", "/api/static/x",
+        "/assets/index-oA-jYrDg.js"}},
       {"vite",
+       {"/assets/index-oA-jYrDg.js"},
        {"/index.html", "/sw.js", "/registerSW.js", "/manifest.webmanifest"},
-       {"/", "/assets/index-oA-jYrDg.js", "/swXjs", "/sw.js.map", "/workbox-9c191d2f.js", "/api/sw.js",
-        "/pwa-192x192.png", "/service-worker.js"}},
+       {"/", "/swXjs", "/sw.js.map", "/workbox-9c191d2f.js", "/api/sw.js", "/pwa-192x192.png", "/service-worker.js",
+        "/static/js/main.1a2b3c4d.js"}},
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.frontend);
-    const std::string site = render(textbausteine::MediumProjectNginxConfTemplate, shopWith(c.frontend));
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(site, match, std::regex(R"(\n    location ~ (\S+) \{\n        add_header Cache-Control "no-cache" always;\n)")))
-        << site;
-    // nginx reads the location as a PCRE; this one is also a valid ECMAScript regex.
-    const std::regex location(match[1].str());
-    for (const std::string& path : c.revalidated) EXPECT_TRUE(std::regex_search(path, location)) << path;
-    for (const std::string& path : c.others) EXPECT_FALSE(std::regex_search(path, location)) << path;
+    const auto entries = mapEntries(site(c.frontend), "$cache_control");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0], (std::pair<std::string, std::string>{"default", ""}));
+    // nginx takes the first regex that matches, in order
+    auto valueFor = [&](const std::string& path) {
+      for (std::size_t i = 1; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].first.front(), '~') << entries[i].first;
+        if (std::regex_search(path, std::regex(entries[i].first.substr(1)))) return entries[i].second;
+      }
+      return entries[0].second;
+    };
+    for (const std::string& path : c.immutable) EXPECT_EQ(valueFor(path), "public, max-age=31536000, immutable") << path;
+    for (const std::string& path : c.revalidated) EXPECT_EQ(valueFor(path), "no-cache") << path;
+    for (const std::string& path : c.others) EXPECT_EQ(valueFor(path), "") << path;
   }
+}
+
+// Behind Traefik: the client's address is the last one in X-Forwarded-For,
+// trusted only from the private ranges and loopback, and goes on to the
+// backend in place of the header (so nothing a client wrote reaches it);
+// the scheme only as http or https.
+TEST(MediumNginxSite, TheClientsAddressFromTraefikAndTheSchemeAsHttpOrHttpsOnly) {
+  const std::string text = site("cra");
+  EXPECT_EQ(mapEntries(text, "$forwarded_proto"),
+            (std::vector<std::pair<std::string, std::string>>{{"default", "$scheme"}, {"http", "http"}, {"https", "https"}}));
+  EXPECT_EQ(firstOutOfOrder(text, {"server {\n", "    set_real_ip_from 10.0.0.0/8;\n",
+                                   "    set_real_ip_from 172.16.0.0/12;\n", "    set_real_ip_from 192.168.0.0/16;\n",
+                                   "    set_real_ip_from 127.0.0.0/8;\n", "    set_real_ip_from ::1;\n",
+                                   "    real_ip_header X-Forwarded-For;\n", "    real_ip_recursive off;\n",
+                                   "    proxy_set_header Host $http_host;\n",
+                                   "    proxy_set_header X-Real-IP $remote_addr;\n",
+                                   "    proxy_set_header X-Forwarded-For $remote_addr;\n",
+                                   "    proxy_set_header X-Forwarded-Proto $forwarded_proto;\n"}),
+            "");
+  EXPECT_EQ(occurrences(text, "set_real_ip_from"), 5u);
+  EXPECT_EQ(text.find("$proxy_add_x_forwarded_for"), std::string::npos);
+}
+
+// A client that sends half a request holds a connection at most 8 s, and the
+// graceful stop (SIGQUIT from the start script) ends within the same bound.
+TEST(MediumNginxSite, NoHalfSentRequestHoldsItLongerThanTheStopDeadline) {
+  const std::string text = site("vite");
+  for (const std::string directive : {"client_header_timeout", "client_body_timeout", "send_timeout"}) {
+    EXPECT_EQ(occurrences(text, "    " + directive + " 8s;\n"), 1u) << directive;
+  }
+  const std::string script = render(textbausteine::MediumProjectStartScriptTemplate, shop);
+  EXPECT_EQ(occurrences(script, "\nnginx -g 'daemon off; worker_shutdown_timeout 8s;' &\n"), 1u) << script;
 }
 
 // The start script, run with stand-ins for nginx and node: each records how
@@ -304,7 +394,7 @@ TEST_F(MediumStartScript, StartsBothWithTheBackendAsItsOwnUser) {
   pid_t pid = startScript();
   waitForBoth();
   EXPECT_EQ(sortedLines("started"), (std::vector<std::string>{
-                                       "nginx -g daemon off;",
+                                       "nginx -g daemon off; worker_shutdown_timeout 8s;",
                                        "node backend/dist/index.js",
                                        "setpriv --reuid=10001 --regid=10001 --clear-groups node backend/dist/index.js",
                                    }));
@@ -362,8 +452,9 @@ TEST(MediumViteConfig, TheProjectsNameIconsAndPortsWhereTheyBelong) {
                              "pwaAssets: { image: 'public/favicon.svg' },", "manifest: {", "name: 'shop',",
                              "short_name: 'shop',", "icons: [",
                              "{ src: 'pwa-192x192.png', sizes: '192x192', type: 'image/png' },",
-                             "{ src: 'pwa-512x512.png', sizes: '512x512', type: 'image/png' },", "server: {",
-                             "port: 3456,", "strictPort: true,", "proxy: {", "'/api': 'http://localhost:9123',"}),
+                             "{ src: 'pwa-512x512.png', sizes: '512x512', type: 'image/png' },",
+                             "workbox: {", "navigateFallbackDenylist: [/^\\/api([/?]|$)/],", "server: {",
+                             "port: 3456,", "strictPort: true,", "proxy: {", "'^/api([/?]|$)': 'http://localhost:9123',"}),
             "");
   // the frontend port for the development server, the backend port for its
   // proxy; nginx plays no part in development
@@ -371,6 +462,25 @@ TEST(MediumViteConfig, TheProjectsNameIconsAndPortsWhereTheyBelong) {
   EXPECT_EQ(occurrences(rendered, "9123"), 1u);
   EXPECT_EQ(occurrences(rendered, "4711"), 0u);
   EXPECT_EQ(occurrences(rendered, "shop"), 2u);
+}
+
+// The worker's denylist and the development proxy's key, both regexes over
+// path and query: /api and what lies below it, never /apifoo.
+TEST(MediumViteConfig, TheWorkerAndTheProxyTakeTheApiAndNothingElse) {
+  const std::string rendered = render(textbausteine::MediumProjectViteConfigTemplate, shopWith("vite"));
+  std::smatch denylist, proxyKey;
+  ASSERT_TRUE(std::regex_search(rendered, denylist, std::regex(R"(navigateFallbackDenylist: \[/(.+)/\],)")));
+  ASSERT_TRUE(std::regex_search(rendered, proxyKey, std::regex(R"(\n      '(\^[^']+)': 'http://localhost:9123',)")));
+  for (const std::string& source : {denylist[1].str(), proxyKey[1].str()}) {
+    SCOPED_TRACE(source);
+    const std::regex api(source, std::regex::ECMAScript);
+    for (const std::string url : {"/api", "/api/", "/api/hello", "/api?x=1", "/api/a/b?c"}) {
+      EXPECT_TRUE(std::regex_search(url, api)) << url;
+    }
+    for (const std::string url : {"/apifoo", "/apifoo?x", "/ap", "/", "/some/api", "/x/api/hello"}) {
+      EXPECT_FALSE(std::regex_search(url, api)) << url;
+    }
+  }
 }
 
 // The start script waits for its children itself and needs no init in front

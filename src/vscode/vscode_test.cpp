@@ -152,8 +152,8 @@ TEST(TasksJsonMedium, EntriesAndMembersInOrderWithBothPorts) {
   };
   // A project without a frontend choice starts create-react-app's server.
   const Case cases[] = {
-      {"cra", "npm start", "start.*$"},
-      {"", "npm start", "start.*$"},
+      {"cra", "npm start", "Compiled successfully|Compiled with warnings|webpack compiled"},
+      {"", "npm start", "Compiled successfully|Compiled with warnings|webpack compiled"},
       {"vite", "npm run dev", "VITE.*ready in"},
   };
   for (const Case& c : cases) {
@@ -203,6 +203,32 @@ TEST(TasksJsonMedium, TheViteTaskIsReadyOnViteReadyLineOnly) {
   for (const std::string& line : readyLines) EXPECT_TRUE(std::regex_search(line, endsPattern)) << line;
   // npm's echo of the script comes first and must not count as ready
   const std::string earlierLines[] = {"", "> frontend@0.0.0 dev", "> vite", "\r", "> vite\r", "\x1b[1;1H\x1b[0J\r"};
+  for (const std::string& line : earlierLines) EXPECT_FALSE(std::regex_search(line, endsPattern)) << line;
+}
+
+// What "npm start" of react-scripts 5 prints, with colours as in a
+// terminal: ready once the first build is served (also with warnings, or
+// errors the page shows), not at npm's echo of the command.
+TEST(TasksJsonMedium, TheCreateReactAppTaskIsReadyOnceTheFirstBuildIsServed) {
+  Json document = renderJson(vscode::TasksJsonMedium, Ports{3000, 8800, "cra", "shop"});
+  const Json* task = entryNamed(document["tasks"], "label", "Start Frontend");
+  ASSERT_NE(task, nullptr);
+  const std::string pattern = (*task)["problemMatcher"]["background"]["endsPattern"];
+  const std::regex endsPattern(pattern, std::regex::ECMAScript);
+  const std::string readyLines[] = {
+      "Compiled successfully!",
+      "\x1b[32mCompiled successfully!\x1b[39m",
+      "\x1b[33mCompiled with warnings.\x1b[39m",
+      "webpack compiled \x1b[1m\x1b[32msuccessfully\x1b[39m\x1b[22m",
+      "webpack compiled with \x1b[1m\x1b[31m1 error\x1b[39m\x1b[22m",
+  };
+  for (const std::string& line : readyLines) EXPECT_TRUE(std::regex_search(line, endsPattern)) << line;
+  const std::string earlierLines[] = {"",
+                                      "> frontend@0.1.0 start",
+                                      "> PORT=3000 BROWSER=None react-scripts start",
+                                      "\x1b[36mStarting the development server...\x1b[39m",
+                                      "Compiling...",
+                                      "\x1b[31mFailed to compile.\x1b[39m"};
   for (const std::string& line : earlierLines) EXPECT_FALSE(std::regex_search(line, endsPattern)) << line;
 }
 

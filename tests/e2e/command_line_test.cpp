@@ -85,7 +85,7 @@ TEST_F(CommandLine, MediumPortsFromOptionsLandWhereTheyBelong) {
   EXPECT_NE(site.find("proxy_pass http://127.0.0.1:8801;"), std::string::npos);
   const std::string package = readFile(at("frontend/package.json"));
   EXPECT_NE(package.find("\"port\": 3001"), std::string::npos);
-  EXPECT_NE(package.find("\"proxy\": \"http://localhost:8801\""), std::string::npos);
+  EXPECT_NE(readFile(at("frontend/src/setupProxy.js")).find("target: 'http://localhost:8801',"), std::string::npos);
   EXPECT_NE(result.out.find("  Im Browser öffnen:  http://localhost:3001/\n"), std::string::npos) << result.out;
 }
 

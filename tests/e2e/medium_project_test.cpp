@@ -28,14 +28,15 @@ const std::vector<std::string> frontendCommands = {
     "npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript",
     "rm -rf ./frontend/.git",
     "npm install --prefix frontend react@18 react-dom@18",
+    "npm install --prefix frontend --save-dev http-proxy-middleware@3",
 };
 const std::string backendInit = "npm init -y";
 const std::string fastifyDevTools = "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node";
 const std::string fastifyInstall = "npm install --prefix backend fastify dotenv";
 
-// What the stand-in's app generator writes, after the three rewrites with
-// backend port 8800 and frontend port 3000.
-// The generator's file in npm's form, changed only where the edit is.
+// What the stand-in's app generator writes, after the two rewrites with
+// frontend port 3000: the generator's file in npm's form, changed only
+// where the edit is.
 const std::string rewrittenPackage =
     "{\n"
     "  \"name\": \"frontend\",\n"
@@ -69,7 +70,6 @@ const std::string rewrittenPackage =
     "      \"last 1 chrome version\"\n"
     "    ]\n"
     "  },\n"
-    "  \"proxy\": \"http://localhost:8800\",\n"
     "  \"port\": 3000\n"
     "}\n";
 
@@ -122,7 +122,7 @@ TEST_F(MediumProject, ExpressRunsItsCommandsInOrderAndWritesTheWholeProject) {
   EXPECT_EQ(result.exitStatus, 0);
 
   std::vector<std::string> recorded = commands;
-  recorded[3] += " (in backend)";  // npm init writes into its working directory
+  recorded[4] += " (in backend)";  // npm init writes into its working directory
   EXPECT_EQ(recordedCommands(scratch), recorded);
 
   EXPECT_FALSE(exists("frontend/.git"));
@@ -150,7 +150,8 @@ TEST_F(MediumProject, ExpressRunsItsCommandsInOrderAndWritesTheWholeProject) {
   EXPECT_EQ(dockerfile.find("echo"), std::string::npos);
   std::string site = read("nginx/default.conf");
   EXPECT_NE(site.find("    location ^~ /static/ {\n"), std::string::npos);
-  EXPECT_NE(site.find("    location ~ ^/(index\\.html|service-worker\\.js|manifest\\.json)$ {\n"), std::string::npos);
+  EXPECT_NE(site.find("    \"~^/(index\\.html|service-worker\\.js|manifest\\.json)$\"          \"no-cache\";\n"),
+            std::string::npos);
   EXPECT_NE(site.find("$uri"), std::string::npos);  // as nginx reads it
   EXPECT_TRUE(read("docker/start.sh").starts_with("#!/bin/bash\n"));
   nlohmann::json backendPackage = nlohmann::json::parse(read("backend/package.json"));
@@ -184,8 +185,8 @@ TEST_F(MediumProject, FastifyInstallsTheFrameworkInOneRunWithoutATypePackage) {
   commands.insert(commands.end(), {backendInit, fastifyInstall, fastifyDevTools});
   EXPECT_EQ(result.out, dialogueOutput() + start + standinLines(commands) + success);
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(recordedCommands(scratch).size(), 6u);
-  EXPECT_EQ(recordedCommands(scratch)[4], fastifyInstall);
+  EXPECT_EQ(recordedCommands(scratch).size(), 7u);
+  EXPECT_EQ(recordedCommands(scratch)[5], fastifyInstall);
 
   std::string index = read("backend/src/index.ts");
   EXPECT_NE(index.find("import fastify, { FastifyError, FastifyReply, FastifyRequest } from 'fastify';"), std::string::npos);
@@ -224,14 +225,14 @@ TEST_F(MediumProject, ViteRunsItsOwnCommandsAndWritesItsConfigurationInsteadOfTh
             "    \"build\": \"tsc -b && vite build\"\n  }\n}\n");
   std::string viteConfig = read("frontend/vite.config.ts");
   for (const std::string piece : {"VitePWA({", "name: 'shop',", "port: 3000,", "strictPort: true,",
-                                  "'/api': 'http://localhost:8800',"}) {
+                                  "'^/api([/?]|$)': 'http://localhost:8800',"}) {
     EXPECT_NE(viteConfig.find(piece), std::string::npos) << piece << "\n" << viteConfig;
   }
   std::string dockerfile = read("Dockerfile");
   EXPECT_NE(dockerfile.find("COPY --from=frontend-build /usr/src/app/frontend/dist /var/www/html\n"), std::string::npos);
   std::string site = read("nginx/default.conf");
   EXPECT_NE(site.find("    location ^~ /assets/ {\n"), std::string::npos);
-  EXPECT_NE(site.find("    location ~ ^/(index\\.html|sw\\.js|registerSW\\.js|manifest\\.webmanifest)$ {\n"),
+  EXPECT_NE(site.find("    \"~^/(index\\.html|sw\\.js|registerSW\\.js|manifest\\.webmanifest)$\"          \"no-cache\";\n"),
             std::string::npos);
   nlohmann::json tasks = nlohmann::json::parse(read(".vscode/tasks.json"));
   for (const auto& task : tasks["tasks"]) {
@@ -255,6 +256,32 @@ TEST_F(MediumProject, TheGeneratorsFilesNameTheProjectAndRegisterTheServiceWorke
     EXPECT_NE(index.find("\nserviceWorkerRegistration.register();\n"), std::string::npos) << index;
     EXPECT_EQ(index.find("unregister"), std::string::npos) << index;
     EXPECT_TRUE(index.starts_with("import React from 'react';\n")) << index;  // the rest as generated
+    // the worker's navigation route leaves /api and below to the network, the
+    // template's other exemptions as they were
+    std::string worker = read("frontend/src/service-worker.ts");
+    EXPECT_NE(worker.find("      return false;\n    }\n\n"
+                          "    // Die API des Backends (/api und alles darunter) antwortet selbst, auch\n"
+                          "    // im Browser-Tab; ob und wie lange, bestimmen ihre eigenen Header.\n"
+                          "    if (url.pathname === '/api' || url.pathname.startsWith('/api/')) {\n"
+                          "      return false;\n    }\n\n"
+                          "    // If this looks like a URL for a resource"),
+              std::string::npos)
+        << worker;
+    EXPECT_EQ(occurrences(worker, "return false;"), 4u);
+    EXPECT_NE(worker.find("  // Add in any other file extensions or routing criteria as needed.\n"
+                          "  // Bilder der API (unter /api/) hält der Worker nicht vor: das bestimmt das Backend\n"
+                          "  ({ url }) =>\n"
+                          "    url.origin === self.location.origin && url.pathname.endsWith('.png') && "
+                          "!url.pathname.startsWith('/api/'),\n"
+                          "  // Customize this strategy"),
+              std::string::npos)
+        << worker;
+    // the development server's proxy, in place of package.json's member
+    std::string proxy = read("frontend/src/setupProxy.js");
+    EXPECT_NE(proxy.find("const { createProxyMiddleware } = require('http-proxy-middleware');\n"), std::string::npos);
+    EXPECT_NE(proxy.find("      target: 'http://localhost:8800',\n"), std::string::npos) << proxy;
+    EXPECT_NE(proxy.find("      pathFilter: (path) => path === '/api' || path.startsWith('/api/'),\n"), std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(read("frontend/package.json")).count("proxy"), 0u);
     nlohmann::json manifest = nlohmann::json::parse(read("frontend/public/manifest.json"));
     EXPECT_EQ(manifest["short_name"], "web-shop");
     EXPECT_EQ(manifest["name"], "web-shop");
@@ -291,9 +318,11 @@ TEST_F(MediumProject, TextsALaterGeneratorWritesOtherwiseAreNamedAndTheRunGoesOn
   RunResult result = run(dialogueAnswers("express"), options);
   EXPECT_EQ(result.exitStatus, 0);
   const std::string notices =
-      "standin: " + frontendCommands[2] + "\n" +
+      "standin: " + frontendCommands[3] + "\n" +
       "Hinweis: frontend/src/index.tsx bleibt, wie der Generator es schrieb: der erwartete Text fehlt (geplant war: "
       "der Service Worker wird registriert).\n"
+      "Hinweis: frontend/src/service-worker.ts bleibt, wie der Generator es schrieb: der erwartete Text fehlt "
+      "(geplant war: der Service Worker lässt Aufrufe von /api beim Backend).\n"
       "Hinweis: frontend/public/manifest.json bleibt, wie der Generator es schrieb: die Datei fehlt (geplant war: "
       "name und short_name: shop).\n"
       "Hinweis: frontend/public/index.html bleibt, wie der Generator es schrieb: der erwartete Text fehlt (geplant "
@@ -348,7 +377,9 @@ TEST_F(MediumProject, TheDryRunListsTheEditsInTheirPlace) {
   const Case cases[] = {
       {"cra",
        {"  Befehl in .: npm install --prefix frontend react@18 react-dom@18\n",
+        "  Befehl in .: npm install --prefix frontend --save-dev http-proxy-middleware@3\n",
         "  Datei bearbeitet: frontend/src/index.tsx (der Service Worker wird registriert)\n",
+        "  Datei bearbeitet: frontend/src/service-worker.ts (der Service Worker lässt Aufrufe von /api beim Backend)\n",
         "  Datei bearbeitet: frontend/public/manifest.json (name und short_name: shop)\n",
         "  Datei bearbeitet: frontend/public/index.html (Titel: shop)\n", "  Verzeichnis neu: backend/src\n"}},
       {"vite",
@@ -364,6 +395,11 @@ TEST_F(MediumProject, TheDryRunListsTheEditsInTheirPlace) {
     std::string expected;
     for (const std::string& line : c.lines) expected += line;
     EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
+    // create-react-app's port edit and development proxy; package.json gets no proxy member
+    EXPECT_EQ(result.out.find("  Datei bearbeitet: frontend/package.json (scripts.start und port 3000)\n"
+                              "  Datei neu: frontend/src/setupProxy.js\n") != std::string::npos,
+              c.frontend == "cra")
+        << result.out;
     EXPECT_TRUE(fs::is_empty(scratch.work));
   }
 }
@@ -389,7 +425,8 @@ TEST_F(MediumProject, EachPortStandsWhereItBelongs) {
       {"Dockerfile", 0, 3, 0},  // EXPOSE, the health check and the nginx target's move to 8080
       {"nginx/default.conf", 2, 1, 0},
       {"docker-compose.yml", 0, 1, 0},
-      {"frontend/package.json", 1, 0, 2},
+      {"frontend/package.json", 0, 0, 2},
+      {"frontend/src/setupProxy.js", 1, 0, 0},
       {".vscode/tasks.json", 4, 0, 4},  // Kill task: label and three commands, one port each
       {".vscode/launch.json", 0, 0, 2},
   };
@@ -405,7 +442,7 @@ TEST_F(MediumProject, EachPortStandsWhereItBelongs) {
   EXPECT_NE(site.find("proxy_pass http://127.0.0.1:" + backend + ";"), std::string::npos);
   EXPECT_NE(read("docker-compose.yml").find("loadbalancer.server.port=" + nginx + "\""), std::string::npos);
   nlohmann::json package = nlohmann::json::parse(read("frontend/package.json"));
-  EXPECT_EQ(package["proxy"], "http://localhost:" + backend);
+  EXPECT_NE(read("frontend/src/setupProxy.js").find("target: 'http://localhost:" + backend + "',"), std::string::npos);
   EXPECT_EQ(package["port"], std::stoi(frontend));
   EXPECT_EQ(package["scripts"]["start"], "PORT=" + frontend + " BROWSER=None react-scripts start");
 }
@@ -648,18 +685,18 @@ TEST_F(MediumProject, AnUnreadablePackageJSONAbortsAndStaysAsItWas) {
 
 TEST_F(MediumProject, AFailedCommandIsReportedTheRestRunsAndTheEndSaysSo) {
   RunOptions options;
-  options.env = {"STANDIN_FAIL_MATCH=npm install --prefix frontend*", "STANDIN_FAIL_STATUS=3"};
+  options.env = {"STANDIN_FAIL_MATCH=npm install --prefix frontend react*", "STANDIN_FAIL_STATUS=3"};
   RunResult result = run(dialogueAnswers("express"), options);
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.err, "");
   EXPECT_NE(result.out.find("standin: " + frontendCommands[2] + "\nFehler beim Ausführen des Befehls npm: exit status 3\n"
-                            "standin: " + backendInit + "\n"),
+                            "standin: " + frontendCommands[3] + "\nstandin: " + backendInit + "\n"),
             std::string::npos)
       << result.out;
   EXPECT_TRUE(result.out.ends_with("standin: " + mediumExpressDevTools + "\n" +
                                    "Das Projekt wurde mit Fehlern erstellt: 1 Befehl ist fehlgeschlagen.\n"))
       << result.out;
-  EXPECT_EQ(recordedCommands(scratch).size(), 6u);
+  EXPECT_EQ(recordedCommands(scratch).size(), 7u);
   EXPECT_EQ(read("frontend/package.json"), rewrittenPackage);
   EXPECT_TRUE(exists(".vscode/tasks.json"));
 }

@@ -62,6 +62,7 @@ TEST_F(Progress, EachCommandHasItsStepLineAtATerminalAndThePipeStaysAsItWas) {
     std::string successLine;  // empty: the kind has none
     bool userRepository = false;  // frontend/.git is there before the run
   };
+  const std::string proxyInstall = "npm install --prefix frontend --save-dev http-proxy-middleware@3";
   const Case cases[] = {
       {"a, express",
        {"-y", "-k", "a", "--name", "shop", "-s", "express"},
@@ -80,15 +81,16 @@ TEST_F(Progress, EachCommandHasItsStepLineAtATerminalAndThePipeStaysAsItWas) {
        "Kleines Webprojekt erfolgreich initialisiert."},
       {"b, create-react-app",
        {"-y", "-k", "b", "--name", "shop", "-s", "express"},
-       {"[1/6] Frontend: npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript",
-        "[2/6] Frontend: rm -rf ./frontend/.git", "[3/6] Frontend: npm install --prefix frontend react@18 react-dom@18",
-        "[4/6] Backend: npm init -y", "[5/6] Backend: " + mediumExpressInstall, "[6/6] Backend: " + mediumExpressDevTools},
+       {"[1/7] Frontend: npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript",
+        "[2/7] Frontend: rm -rf ./frontend/.git", "[3/7] Frontend: npm install --prefix frontend react@18 react-dom@18",
+        "[4/7] Frontend: " + proxyInstall, "[5/7] Backend: npm init -y", "[6/7] Backend: " + mediumExpressInstall,
+        "[7/7] Backend: " + mediumExpressDevTools},
        "Mittleres Projekt erfolgreich initialisiert."},
       {"b, create-react-app, the user's frontend/.git stays: its step keeps its number",
        {"-y", "-k", "b", "--name", "shop", "-s", "express"},
-       {"[1/6] Frontend: npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript",
-        "[3/6] Frontend: npm install --prefix frontend react@18 react-dom@18", "[4/6] Backend: npm init -y",
-        "[5/6] Backend: " + mediumExpressInstall, "[6/6] Backend: " + mediumExpressDevTools},
+       {"[1/7] Frontend: npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript",
+        "[3/7] Frontend: npm install --prefix frontend react@18 react-dom@18", "[4/7] Frontend: " + proxyInstall,
+        "[5/7] Backend: npm init -y", "[6/7] Backend: " + mediumExpressInstall, "[7/7] Backend: " + mediumExpressDevTools},
        "Mittleres Projekt erfolgreich initialisiert.", true},
       {"b, vite",
        {"-y", "-k", "b", "--name", "shop", "-s", "express", "--frontend", "vite"},

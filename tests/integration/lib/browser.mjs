@@ -69,6 +69,10 @@ function devTools(proc) {
       toBrowser.write(`${JSON.stringify({ id, method, params, ...(sessionId ? { sessionId } : {}) })}\0`);
       return Promise.race([new Promise((resolve, reject) => pending.set(id, { resolve, reject, method })), closed]);
     },
+    // calls fn with the params of every event of that name in that session
+    on(method, sessionId, fn) {
+      listeners.add((message) => message.method === method && message.sessionId === sessionId && fn(message.params));
+    },
     // resolves on the next event of that name in that session
     next(method, sessionId) {
       return new Promise((resolve) => {
@@ -125,6 +129,72 @@ export async function serviceWorkerAfterReload(url, workDir, logFile) {
     );
     await browser.send('Browser.close').catch(() => {});
     return controller;
+  } finally {
+    clearTimeout(timer);
+    await proc.stop();
+  }
+}
+
+// Loads the page, waits for its service worker, reloads it (now under the
+// worker's control) and then opens apiUrl in the same tab. Returns the
+// Content-Security-Policy violations of both loads (the page's own
+// securitypolicyviolation events and the console's reports), the
+// controller's script, and what the tab shows at apiUrl: its content type
+// and text.
+export async function workerControlledVisit(url, apiUrl, workDir, logFile) {
+  const profile = fs.mkdtempSync(path.join(workDir, 'chromium-'));
+  const proc = start('chromium', [...chromiumArgs(profile), '--remote-debugging-pipe', 'about:blank'], {
+    env: childEnv({ HOME: profile }),
+    logFile,
+    extraPipes: 2,
+  });
+  const timer = setTimeout(() => proc.stop(), 120_000);
+  try {
+    const browser = devTools(proc);
+    const { targetId } = await browser.send('Target.createTarget', { url: 'about:blank' });
+    const { sessionId } = await browser.send('Target.attachToTarget', { targetId, flatten: true });
+    const page = (method, params) => browser.send(method, params, sessionId);
+    const evaluate = async (expression) => {
+      const { result, exceptionDetails } = await page('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
+      assert.equal(exceptionDetails, undefined, `${expression}: ${JSON.stringify(exceptionDetails)}`);
+      return result.value;
+    };
+    const violations = [];
+    browser.on('Log.entryAdded', sessionId, ({ entry }) => {
+      if (/Content.Security.Policy/i.test(entry.text)) violations.push(`console: ${entry.text}`);
+    });
+    await page('Page.enable');
+    await page('Log.enable');
+    await page('Page.addScriptToEvaluateOnNewDocument', {
+      source: `window.__violations = [];
+        document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));`,
+    });
+    const load = async (navigate) => {
+      const loaded = browser.next('Page.loadEventFired', sessionId);
+      await navigate();
+      await loaded;
+    };
+    await load(() => page('Page.navigate', { url }));
+    const state = await evaluate(`Promise.race([
+      navigator.serviceWorker.ready.then((registration) => {
+        const worker = registration.active;
+        return worker.state === 'activated' ? 'activated'
+          : new Promise((resolve) => worker.addEventListener('statechange', () => worker.state === 'activated' && resolve('activated')));
+      }),
+      new Promise((resolve) => setTimeout(() => resolve('no service worker activated within 30 s'), 30000)),
+    ])`);
+    assert.equal(state, 'activated', `${url}: ${state}`);
+    // what a late script or style of the page would have reported
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    violations.push(...(await evaluate('window.__violations')).map((v) => `first load: ${v}`));
+    await load(() => page('Page.reload'));
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    violations.push(...(await evaluate('window.__violations')).map((v) => `reload: ${v}`));
+    const controller = await evaluate('navigator.serviceWorker.controller?.scriptURL ?? null');
+    await load(() => page('Page.navigate', { url: apiUrl }));
+    const shown = await evaluate('({ contentType: document.contentType, text: document.body ? document.body.innerText : "" })');
+    await browser.send('Browser.close').catch(() => {});
+    return { violations, controller, ...shown };
   } finally {
     clearTimeout(timer);
     await proc.stop();

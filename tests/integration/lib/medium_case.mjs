@@ -1,15 +1,15 @@
 // Kind b, the medium project, with either frontend: the backend API in
 // development through the editor task, the React frontend's build, and the
 // image layout with its nginx serving the frontend and forwarding /api to
-// the backend, loaded in a headless browser. The Vite frontend's development
-// server also runs through its editor task (create-react-app's refuses to
-// start on a machine without a private IPv4 address, as this one).
+// the backend, loaded in a headless browser. Each frontend's development
+// server also runs through its editor task, forwarding /api to the backend.
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import net from 'node:net';
 import path from 'node:path';
 
-import { renderedDom, serviceWorkerAfterReload } from './browser.mjs';
+import { renderedDom, serviceWorkerAfterReload, workerControlledVisit } from './browser.mjs';
 import { projectCase } from './case.mjs';
 import { childrenOf, commandOf, containerSkip, endOf, runHealthcheck, treeSize, uidOf } from './container.mjs';
 import { checkEditorConfigurations } from './editor_configs.mjs';
@@ -82,7 +82,7 @@ function checkViteFrontend(frontend, { frontendPort, backendPort }) {
   const config = fs.readFileSync(path.join(frontend, 'vite.config.ts'), 'utf8');
   assert.match(config, /VitePWA\(/, 'frontend/vite.config.ts is not ours: no VitePWA');
   assert.match(config, new RegExp(`port: ${frontendPort},`), 'vite.config.ts does not serve on the frontend port');
-  assert.match(config, new RegExp(`'/api': 'http://localhost:${backendPort}'`), 'vite.config.ts does not forward /api to the backend');
+  assert.ok(config.includes(`'^/api([/?]|$)': 'http://localhost:${backendPort}'`), 'vite.config.ts does not forward /api and below to the backend');
   const pkg = readJson(path.join(frontend, 'package.json'));
   for (const dev of ['vite', 'vite-plugin-pwa', '@vite-pwa/assets-generator']) {
     assert.ok(pkg.devDependencies?.[dev], `frontend/package.json lacks the development dependency ${dev}`);
@@ -91,6 +91,37 @@ function checkViteFrontend(frontend, { frontendPort, backendPort }) {
   assert.equal(pkg.proxy, undefined, 'frontend/package.json has a proxy member: the create-react-app edits were made');
   assert.equal(pkg.port, undefined, 'frontend/package.json has a port member: the create-react-app edits were made');
   assert.equal(pkg.scripts?.start, undefined, 'frontend/package.json has a start script: the create-react-app edits were made');
+}
+
+// The create-react-app frontend: its development server's proxy in
+// src/setupProxy.js through http-proxy-middleware 3, installed as a
+// development dependency, and no proxy member in package.json (with which
+// the development server would not start).
+function checkCraFrontend(frontend, { backendPort }) {
+  const pkg = readJson(path.join(frontend, 'package.json'));
+  assert.equal(pkg.proxy, undefined, 'frontend/package.json still has a proxy member');
+  assert.match(pkg.devDependencies?.['http-proxy-middleware'] ?? '', /^\^3\./, 'http-proxy-middleware 3 is no development dependency of the frontend');
+  const setup = fs.readFileSync(path.join(frontend, 'src', 'setupProxy.js'), 'utf8');
+  assert.ok(setup.includes(`target: 'http://localhost:${backendPort}'`), 'src/setupProxy.js does not forward to the backend port');
+  assert.match(fs.readFileSync(path.join(frontend, 'src', 'service-worker.ts'), 'utf8'), /url\.pathname === '\/api'/, 'the service worker does not leave /api alone');
+}
+
+// What nginx answers beside the app and the API: a missing file with an
+// extension is a 404 (not index.html), a missing hashed file is a 404 that
+// no cache keeps, and every answer carries the Content-Security-Policy.
+async function checkSiteFallbacksAndPolicy(base, fe, indexHtml) {
+  for (const missing of ['/logo.png', `${fe.hashedDir}missing-0000.js`, `${fe.hashedDir}css/missing-0000.css`]) {
+    const response = await httpGet(`${base}${missing}`);
+    assert.equal(response.status, 404, `GET ${missing} answered ${response.status}`);
+    assert.notEqual(response.body, indexHtml, `GET ${missing} gave index.html`);
+    assert.equal(response.headers['cache-control'], undefined, `GET ${missing}: Cache-Control ${response.headers['cache-control']} on a 404`);
+    expectSiteHeaders(response, `GET ${missing}`);
+  }
+  for (const route of ['/', '/api/hello', '/missing/file.png']) {
+    const policy = (await httpGet(`${base}${route}`)).headers['content-security-policy'] ?? '';
+    assert.match(policy, /(^|; )default-src 'self'(;|$)/, `GET ${route}: Content-Security-Policy ${policy}`);
+    assert.match(policy, /(^|; )frame-ancestors 'self'(;|$)/, `GET ${route}: Content-Security-Policy ${policy}`);
+  }
 }
 
 // The Vite build: a Workbox worker with its registration, linked from
@@ -149,6 +180,39 @@ function expectSiteHeaders(response, what) {
   assert.equal(response.headers.server, 'nginx', `${what}: Server ${response.headers.server}`);
 }
 
+// What a client writes itself never reaches the backend: an address before
+// the one Traefik appended, a scheme other than http or https.
+async function checkForwardedFromClientText(seen) {
+  const forged = await seen({ 'x-forwarded-for': '198.51.100.1, 203.0.113.7', 'x-forwarded-proto': 'javascript' });
+  assert.equal(forged['x-forwarded-for'], '203.0.113.7', 'an address the client wrote into X-Forwarded-For was passed on');
+  assert.equal(forged['x-real-ip'], '203.0.113.7', 'X-Real-IP is not the address Traefik saw');
+  assert.equal(forged['x-forwarded-proto'], 'http', 'X-Forwarded-Proto javascript was passed on');
+  assert.equal((await seen({ 'x-forwarded-proto': 'http' }))['x-forwarded-proto'], 'http', 'X-Forwarded-Proto http');
+}
+
+// A client that sent half a request when the stop came holds nginx no
+// longer than its deadline (8 s, inside Docker's 10 s); the container still
+// ends with status 0.
+async function checkHalfSentRequestAtStop(ctx, layout, nginxPort) {
+  const container = await startImage(ctx, layout, `http://127.0.0.1:${nginxPort}/`, { binDir: path.join(ctx.dir, 'bin') });
+  const socket = net.connect(nginxPort, '127.0.0.1');
+  socket.on('error', () => {});
+  try {
+    await new Promise((resolve, reject) => socket.once('connect', resolve).once('error', reject));
+    socket.write('GET / HTTP/1.1\r\nHost: localhost\r\n');
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const stopped = Date.now();
+    process.kill(container.pid1, 'SIGTERM');
+    const end = await endOf(container, stopped, 15_000);
+    assert.ok(!end.timedOut, `still running ${end.seconds} s after SIGTERM with a half-sent request:\n${tail(container.proc.output())}`);
+    assert.ok(end.seconds <= 9, `PID 1 took ${end.seconds.toFixed(2)} s to end with a half-sent request`);
+    assert.equal(end.code, 0, `PID 1 ended with ${end.code ?? end.signal}:\n${tail(container.proc.output())}`);
+    return end;
+  } finally {
+    socket.destroy();
+  }
+}
+
 // The pid of the container's child whose program is name.
 function childNamed(container, name) {
   const pid = childrenOf(container.pid1).find((p) => commandOf(p) === name);
@@ -186,6 +250,26 @@ async function checkBackendBehindNginx(ctx, layout, { nginxPort, backendPort }, 
   t.diagnostic(`with a request to the backend half sent: ended ${end.seconds.toFixed(2)} s after SIGTERM, status ${end.code}`);
   await waitUntilFree(nginxPort);
   await waitUntilFree(backendPort);
+}
+
+// The "Start Frontend" task (npm start or npm run dev), ready once its end
+// pattern is printed (create-react-app's: the first build compiled), with
+// the backend running: the app's page, /api and below forwarded, /apifoo not.
+function checkStartFrontendTask(ctx, frontendPort) {
+  return withTask(ctx, 'Start Frontend', frontendPort, async () => {
+    // where "Debug Frontend" points the browser
+    const launch = readJson(path.join(ctx.project, '.vscode', 'launch.json'));
+    const debug = (launch.configurations ?? []).find((c) => c.name === 'Debug Frontend');
+    assert.equal(debug?.url, `http://localhost:${frontendPort}`, '"Debug Frontend" opens another address');
+    const page = await httpGet(`${debug.url}/`);
+    assert.equal(page.status, 200, `GET / from the development server answered ${page.status}`);
+    assert.match(page.body, /<div id="root"><\/div>/, 'the development server did not give the app\'s index.html');
+    await expectHello(`${debug.url}/api/hello`);
+    await expectHello(`${debug.url}/api/hello?x=1`);
+    // as a browser asks for a page (create-react-app's fallback to the app wants text/html)
+    const other = await httpGet(`${debug.url}/apifoo`, { headers: { accept: 'text/html' } });
+    assert.match(other.body, /<div id="root"><\/div>/, `GET /apifoo from the development server is no page of the app: ${other.body.slice(0, 200)}`);
+  });
 }
 
 // kubernetes: with --deploy kubernetes, and the pod's two containers run
@@ -235,6 +319,7 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra', { kuberne
       assert.ok(fs.existsSync(path.join(frontend, 'src', 'App.tsx')), 'no frontend/src/App.tsx: not the TypeScript template');
       assert.ok(!fs.existsSync(path.join(frontend, '.git')), 'frontend/.git is there');
       if (frontendKind === 'vite') checkViteFrontend(frontend, { frontendPort, backendPort });
+      else checkCraFrontend(frontend, { backendPort });
       for (const file of ['nginx/default.conf', 'docker/start.sh']) assert.ok(fs.existsSync(path.join(ctx.project, file)), `no ${file}`);
       pkg = checkBackendPackage(ctx);
     });
@@ -270,22 +355,11 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra', { kuberne
           assert.match(response.body, /<div id="root"><\/div>/, `GET ${url} did not give the app's index.html`);
         });
       });
-
-      await ctx.check('the "Start Frontend" task serves the app and forwards /api to the backend', { needs: [tool] }, () =>
-        withStartBackendTask(ctx, backendPort, () =>
-          withTask(ctx, 'Start Frontend', frontendPort, async () => {
-            // where "Debug Frontend" points the browser
-            const launch = readJson(path.join(ctx.project, '.vscode', 'launch.json'));
-            const debug = (launch.configurations ?? []).find((c) => c.name === 'Debug Frontend');
-            assert.equal(debug?.url, `http://localhost:${frontendPort}`, '"Debug Frontend" opens another address');
-            const page = await httpGet(`${debug.url}/`);
-            assert.equal(page.status, 200, `GET / from the development server answered ${page.status}`);
-            assert.match(page.body, /<div id="root"><\/div>/, 'the development server did not give the app\'s index.html');
-            await expectHello(`${debug.url}/api/hello`);
-          }),
-        ),
-      );
     }
+
+    await ctx.check('the "Start Frontend" task serves the app and forwards /api to the backend', { needs: [tool] }, () =>
+      withStartBackendTask(ctx, backendPort, () => checkStartFrontendTask(ctx, frontendPort)),
+    );
 
     await ctx.check(built, { needs: [tool] }, async () => {
       await runOk('npm', ['run', 'build'], { cwd: frontend, logFile: ctx.log, timeoutMs: 15 * 60_000 });
@@ -370,6 +444,7 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra', { kuberne
         const response = await httpGet(`${base}${missing}`);
         assert.equal(response.status, 404, `GET ${missing} answered ${response.status}`);
       }
+      await checkSiteFallbacksAndPolicy(base, fe, indexHtml);
       assert.equal(await runHealthcheck(ctx, layout), 0, 'the HEALTHCHECK fails against the running container');
     });
 
@@ -382,6 +457,15 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra', { kuberne
       const base = `http://127.0.0.1:${nginxPort}`;
       const controller = await serviceWorkerAfterReload(`${base}/`, ctx.dir, ctx.log);
       assert.deepEqual(controller, { scriptURL: `${base}${fe.revalidated[0]}`, state: 'activated' }, 'what controls the reloaded page');
+    });
+
+    await ctx.check('Chromium: the policy blocks nothing on load, and /api/hello in a worker-controlled tab is the API\'s JSON', { needs: [served] }, async () => {
+      const base = `http://127.0.0.1:${nginxPort}`;
+      const visit = await workerControlledVisit(`${base}/`, `${base}/api/hello`, ctx.dir, ctx.log);
+      assert.deepEqual(visit.violations, [], 'Content-Security-Policy violations on load');
+      assert.equal(visit.controller, `${base}${fe.revalidated[0]}`, 'no worker controls the reloaded page');
+      assert.equal(visit.contentType, 'application/json', `the tab at /api/hello shows ${visit.contentType}: ${visit.text.slice(0, 200)}`);
+      assert.deepEqual(JSON.parse(visit.text), hello, 'the tab at /api/hello');
     });
 
     await ctx.check('SIGTERM to PID 1 stops nginx and the backend within 2 s with status 0', { needs: [served] }, async (t) => {
@@ -410,6 +494,15 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra', { kuberne
       checkBackendBehindNginx(ctx, layout, { nginxPort, backendPort }, t),
     );
 
+    if (frontendKind === 'cra' && framework === 'express') {
+      await ctx.check('a half-sent request holds the stop at most 8 s, and the container ends with status 0', { needs: [served] }, async (t) => {
+        const end = await checkHalfSentRequestAtStop(ctx, layout, nginxPort);
+        t.diagnostic(`ended ${end.seconds.toFixed(2)} s after SIGTERM`);
+        await waitUntilFree(nginxPort);
+        await waitUntilFree(backendPort);
+      });
+    }
+
     await ctx.check("nginx passes on the client's address and scheme as Traefik sent them", { needs: [served] }, async () => {
       // a backend that answers with the headers it got
       const echo = start(
@@ -422,9 +515,12 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra', { kuberne
         const url = `http://127.0.0.1:${nginxPort}/api/echo`;
         await httpGetStatus(url, 200);
         const seen = async (headers) => JSON.parse((await httpGet(url, { headers })).body);
+        // this client on loopback stands for Traefik, which appended the address it saw
         const fromTraefik = await seen({ 'x-forwarded-proto': 'https', 'x-forwarded-for': '203.0.113.7' });
         assert.equal(fromTraefik['x-forwarded-proto'], 'https', 'X-Forwarded-Proto from Traefik not passed on');
-        assert.equal(fromTraefik['x-forwarded-for'], '203.0.113.7, 127.0.0.1', "X-Forwarded-For does not add the proxy's client");
+        assert.equal(fromTraefik['x-forwarded-for'], '203.0.113.7', 'X-Forwarded-For is not the address Traefik saw');
+        assert.equal(fromTraefik['x-real-ip'], '203.0.113.7', 'X-Real-IP is not the address Traefik saw');
+        await checkForwardedFromClientText(seen);
         const direct = await seen({});
         assert.equal(direct['x-forwarded-proto'], 'http', "without Traefik, X-Forwarded-Proto is not the request's scheme");
         assert.equal(direct['x-forwarded-for'], '127.0.0.1', 'X-Forwarded-For without Traefik');
