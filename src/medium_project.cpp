@@ -75,7 +75,7 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
 
   addAll(copy_default_files(editorPorts(config), place.absoluteDir));
   // The generator's own repository is gone by now, unless it was the user's.
-  if (config.Git) add(repositoryStep({frontendGit}));
+  if (config.Git) add(repositoryStep(place, {frontendGit}));
 
   plan.successLine = tr("Mittleres Projekt erfolgreich initialisiert.");
   plan.nextSteps = nextStepLines(

@@ -79,18 +79,47 @@ Command npmConfigYesCommand() { return {"npm", {"config", "get", "yes"}, ""}; }
 
 Command nodeVersionCommand() { return {"node", {"--version"}, ""}; }
 
+namespace {
+
+// What git takes from the environment to find another repository, index,
+// object store or work tree than the one in the working directory: the list
+// that `git rev-parse --local-env-vars` prints (git 2.39), less the
+// configuration given with -c (GIT_CONFIG_PARAMETERS, GIT_CONFIG_COUNT),
+// which git itself keeps when it runs a command in another repository, plus
+// GIT_NAMESPACE, which redirects the refs.
+const std::vector<std::string> gitRepositoryVariables = {
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_CONFIG", "GIT_OBJECT_DIRECTORY", "GIT_DIR", "GIT_WORK_TREE",
+    "GIT_IMPLICIT_WORK_TREE", "GIT_GRAFT_FILE", "GIT_INDEX_FILE", "GIT_NO_REPLACE_OBJECTS", "GIT_REPLACE_REF_BASE",
+    "GIT_PREFIX", "GIT_INTERNAL_SUPER_PREFIX", "GIT_SHALLOW_FILE", "GIT_COMMON_DIR", "GIT_NAMESPACE",
+};
+
+Command git(std::vector<std::string> args) { return {"git", std::move(args), "", gitRepositoryVariables}; }
+
+// What is staged below the pathspecs, NUL-separated.
+Command stagedBelow(std::vector<std::string> pathspecs) {
+  std::vector<std::string> args = {"ls-files", "-z", "--cached", "--"};
+  args.insert(args.end(), pathspecs.begin(), pathspecs.end());
+  return git(std::move(args));
+}
+
+}  // namespace
+
 GitCommands gitCommands() {
   // useConfigOnly: an identity git would only guess from the user and host
   // names is none the user chose; the commit itself then takes the
   // configured one. Quiet: git's hints and the list of every file committed
   // would bury the tool's own lines.
   return {
-      {"git", {"rev-parse", "--is-inside-work-tree"}, ""},
-      {"git", {"-c", "user.useConfigOnly=true", "var", "GIT_AUTHOR_IDENT"}, ""},
-      {"git", {"-c", "user.useConfigOnly=true", "var", "GIT_COMMITTER_IDENT"}, ""},
-      {"git", {"init", "-q"}, ""},
-      {"git", {"add", "-A"}, ""},
-      {"git", {"commit", "-q", "-m", firstCommitMessage()}, ""},
+      git({"rev-parse", "--is-inside-work-tree"}),
+      git({"-c", "safe.directory=*", "rev-parse", "--is-inside-work-tree"}),
+      git({"-c", "user.useConfigOnly=true", "var", "GIT_AUTHOR_IDENT"}),
+      git({"-c", "user.useConfigOnly=true", "var", "GIT_COMMITTER_IDENT"}),
+      git({"init", "-q"}),
+      git({"add", "-A"}),
+      stagedBelow({":(glob)**/node_modules", ":(glob)**/node_modules/**"}),
+      stagedBelow({":(glob)**/.env", ":(glob)**/.env.*", ":(glob,exclude)**/.env.example"}),
+      stagedBelow({"backend/dist", "frontend/build", "frontend/dist"}),
+      git({"commit", "-q", "-m", firstCommitMessage()}),
       {"rm", {"-rf", "./.git"}, ""},
   };
 }

@@ -65,8 +65,12 @@ Ports editorPorts(const Config& config) {
   return Ports{config.FrontendPort, config.BackendPort, config.Frontend, config.DirName};
 }
 
-Step repositoryStep(std::vector<std::string> nestedRepositories) {
-  return RepositoryStep{gitCommands(), std::move(nestedRepositories), tr("Git")};
+Step repositoryStep(const ProjectPlace& place, std::vector<std::string> nestedRepositories) {
+  GitCommands git = gitCommands();
+  // Without -q: by hand, git's own words are welcome.
+  const std::string byHand = commandLine({"git", {"init"}, ""}) + " && " + commandLine(git.add) + " && " +
+                             commandLine({"git", {"commit", "-m", firstCommitMessage()}, ""});
+  return RepositoryStep{std::move(git), std::move(nestedRepositories), tr("Git"), inProject(place, "", byHand)};
 }
 
 namespace {
@@ -80,19 +84,21 @@ std::size_t columns(std::string_view text) {
 
 }  // namespace
 
+std::string inProject(const ProjectPlace& place, std::string_view directory, std::string_view commands) {
+  // Relative to where the tool was started, so that the line can be pasted
+  // into the same shell.
+  std::string dir = place.shownDir.empty() ? std::string(directory) : joinPath(place.shownDir, directory);
+  if (dir.starts_with('-')) dir = "./" + dir;  // not an option of cd
+  if (dir.empty() || dir == ".") return std::string(commands);
+  return "cd " + shellQuote(dir) + " && " + std::string(commands);
+}
+
 std::vector<std::string> nextStepLines(const ProjectPlace& place, const std::vector<NextStep>& steps) {
   std::size_t width = 0;
   for (const NextStep& step : steps) width = std::max(width, columns(step.label));
   std::vector<std::string> lines = {tr("Nächste Schritte:")};
   for (const NextStep& step : steps) {
-    std::string text = step.text;
-    if (step.inProject) {
-      // Relative to where the tool was started, so that the line can be
-      // pasted into the same shell.
-      std::string dir = place.shownDir.empty() ? *step.inProject : joinPath(place.shownDir, *step.inProject);
-      if (dir.starts_with('-')) dir = "./" + dir;  // not an option of cd
-      if (!dir.empty() && dir != ".") text = "cd " + shellQuote(dir) + " && " + text;
-    }
+    const std::string text = step.inProject ? inProject(place, *step.inProject, step.text) : step.text;
     lines.push_back("  " + step.label + ":" + std::string(width - columns(step.label) + 1, ' ') + text);
   }
   return lines;

@@ -36,7 +36,7 @@ Plan initializeSmallWebProject(const Config& config, const ProjectPlace& place) 
   addAll(sampleTest(textbausteine::SmallWebProjectSampleTestTemplate, data));
 
   addAll(copy_default_files(editorPorts(config), place.absoluteDir));
-  if (config.Git) add(repositoryStep({}));
+  if (config.Git) add(repositoryStep(place, {}));
 
   plan.successLine = tr("Kleines Webprojekt erfolgreich initialisiert.");
   const std::string port = std::to_string(config.BackendPort);

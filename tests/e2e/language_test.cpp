@@ -213,6 +213,7 @@ TEST_F(Language, ADryRunInEnglish) {
   fs::create_directories(at("backend/src/static"));
   writeFile(at("Dockerfile"), "FROM my-own-image\n");
   writeFile(at(".gitignore"), "node_modules\n");
+  writeFile(scratch.root / ".gitconfig", gitIdentity);  // HOME's: the repository can be made
   RunResult result =
       runGeruest(scratch, "\n", inEnglish({"-n", "-k", "a", "--name", "shop", "-s", "express", "--git"}));
   EXPECT_EQ(result.exitStatus, 0) << result.err;
