@@ -56,6 +56,10 @@ TemplateFields templateFields(const Config& config) {
       {"NoCacheFiles", std::string(frontend.noCacheFiles)},
       {"NodeImage", std::string(nodeImage)},
       {"NginxImage", std::string(nginxImage)},
+      // the README's commands, as the next steps name them
+      {"BackendStartCommand", commandLine(startBackendCommand())},
+      {"FrontendStartCommand", commandLine(startFrontendCommand(config.Frontend))},
+      {"FrontendName", config.Frontend == "vite" ? "Vite" : "create-react-app"},
   };
 }
 

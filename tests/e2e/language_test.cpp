@@ -234,6 +234,8 @@ TEST_F(Language, ADryRunInEnglish) {
                 "  New file: backend/src/static/index.html\n"
                 "  New directory: backend/test\n"
                 "  New file: backend/test/index.test.ts\n"
+                "  New file: README.md\n"
+                "  New file: backend/.env.example\n"
                 "  New directory: .vscode\n"
                 "  Kept file: .gitignore\n"
                 "  New file: .dockerignore\n"

@@ -64,9 +64,14 @@ TEST_F(Repository, AFreshProjectBecomesARepositoryWithOneCleanFirstCommit) {
     bool ignores;               // writes the .gitignore that keeps installs and secrets out
   };
   const Case cases[] = {
-      {"a", smallExpress, {".gitignore", "Dockerfile", "backend/package.json", "backend/src/index.ts"}, "", true},
+      {"a", smallExpress,
+       {".gitignore", "Dockerfile", "backend/package.json", "backend/src/index.ts", ".vscode/tasks.json",
+        ".vscode/launch.json", "README.md", "backend/.env.example"},
+       "", true},
       {"b", {"-y", "-k", "b", "--name", "shop", "-s", "fastify", "--git"},
-       {"frontend/package.json", "backend/src/index.ts", "docker-compose.yml"}, "", true},
+       {"frontend/package.json", "backend/src/index.ts", "docker-compose.yml", ".vscode/tasks.json",
+        ".vscode/launch.json", "README.md", "backend/.env.example"},
+       "", true},
       {"c", {"-y", "-k", "c", "--name", "shop", "--git"}, {"MyReactNativeApp/App.tsx"}, "MyReactNativeApp/App.tsx", false},
   };
   writeFile(scratch.root / ".gitconfig", gitIdentity);
@@ -78,6 +83,9 @@ TEST_F(Repository, AFreshProjectBecomesARepositoryWithOneCleanFirstCommit) {
       fs::create_directories(scratch.work / "backend/node_modules/left-pad");
       writeFile(scratch.work / "backend/node_modules/left-pad/index.js", "module.exports = 1;\n");
       writeFile(scratch.work / "backend/.env", "SECRET=1\n");
+      // the editor's own state, beside the team's configurations
+      fs::create_directories(scratch.work / ".vscode");
+      writeFile(scratch.work / ".vscode/settings.json", "{}\n");
     }
     if (!c.generatorFile.empty()) {
       fs::create_directories((scratch.work / c.generatorFile).parent_path());
@@ -95,6 +103,7 @@ TEST_F(Repository, AFreshProjectBecomesARepositoryWithOneCleanFirstCommit) {
       EXPECT_TRUE(fs::exists(scratch.work / "backend/.env"));
       EXPECT_FALSE(contains(files, "backend/node_modules/left-pad/index.js"));
       EXPECT_FALSE(contains(files, "backend/.env"));
+      EXPECT_FALSE(contains(files, ".vscode/settings.json"));
     }
     // no repository inside it, entered as a bare reference
     for (const std::string& entry : git(scratch.work, "ls-files -s")) EXPECT_FALSE(entry.starts_with("160000")) << entry;

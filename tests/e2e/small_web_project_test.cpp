@@ -124,7 +124,8 @@ TEST_F(SmallWebProject, ExpressRunsThreeCommandsAndWritesTheProject) {
   for (const auto& [path, content] : entries) paths.push_back(path);
   // npm init ran inside backend/: no package.json in the project root.
   EXPECT_EQ(paths, (Lines{".dockerignore", ".gitignore", ".vscode", ".vscode/launch.json", ".vscode/tasks.json",
-                          "Dockerfile", "backend", "backend/package.json", "backend/src", "backend/src/index.ts",
+                          "Dockerfile", "README.md", "backend", "backend/.env.example", "backend/package.json",
+                          "backend/src", "backend/src/index.ts",
                           "backend/src/static", "backend/src/static/index.html", "backend/test",
                           "backend/test/index.test.ts", "backend/tsconfig.json", "docker-compose.yml"}));
   EXPECT_TRUE(file("backend/src/index.ts").starts_with("import express, { NextFunction, Request, Response } from 'express';"));
@@ -227,7 +228,7 @@ TEST_F(SmallWebProject, FilesCarryTheChosenPortAndTheirStructure) {
 
   EXPECT_EQ(file(".gitignore"),
             "\n**/.env\n**/.env.*\n!**/.env.example\nbackend/node_modules\nfrontend/node_modules\nbackend/dist\n"
-            "frontend/build\nfrontend/dist\n.vscode\n.idea\n.DS_Store\n");
+            "frontend/build\nfrontend/dist\n.vscode/*\n!.vscode/tasks.json\n!.vscode/launch.json\n.idea\n.DS_Store\n");
   // secrets, the repository, dependencies and builds of this machine stay out of the build context
   EXPECT_EQ(file(".dockerignore"),
             "\n**/.env\n**/.env.*\n.git\n**/node_modules\nbackend/dist\nfrontend/build\nfrontend/dist\n.vscode\n.idea\n"
@@ -250,6 +251,8 @@ TEST_F(SmallWebProject, ProjectFilesAreReplacedWhileWorkspaceDefaultsAreKept) {
   }
   writeFile(at(".gitignore"), "mine\n");
   writeFile(at(".vscode/tasks.json"), "my tasks");
+  writeFile(at("README.md"), "my readme\n");
+  writeFile(at("backend/.env.example"), "MINE=1\n");
 
   RunResult result = run(input("fastify"));
   // The answers are piped: each replaced file is named before the first command.
@@ -264,6 +267,8 @@ TEST_F(SmallWebProject, ProjectFilesAreReplacedWhileWorkspaceDefaultsAreKept) {
   EXPECT_TRUE(file("backend/src/index.ts").starts_with("import fastify"));
   EXPECT_EQ(file(".gitignore"), "mine\n");
   EXPECT_EQ(file(".vscode/tasks.json"), "my tasks");
+  EXPECT_EQ(file("README.md"), "my readme\n");
+  EXPECT_EQ(file("backend/.env.example"), "MINE=1\n");
   EXPECT_TRUE(file(".dockerignore").starts_with("\n**/.env\n"));
   EXPECT_TRUE(file(".vscode/launch.json").starts_with("{"));
 }
