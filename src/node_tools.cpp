@@ -14,6 +14,10 @@ Command backendInit() { return {"npm", {"init", "-y"}, "backend"}; }
 Command backendDevTools(std::vector<std::string> typePackages) {
   std::vector<std::string> args = {"install", "--prefix", "backend", "--save-dev", "nodemon", "typescript@5", "ts-node"};
   args.insert(args.end(), typePackages.begin(), typePackages.end());
+  // The linter (npm run lint, backend/eslint.config.mjs). ESLint's major is
+  // named: typescript-eslint's peer range lists each one it supports, and a
+  // newer ESLint would fail the install until it does.
+  for (const char* linter : {"eslint@10", "@eslint/js@10", "typescript-eslint"}) args.emplace_back(linter);
   return {"npm", std::move(args), ""};
 }
 
@@ -138,6 +142,8 @@ std::vector<std::pair<std::string, std::string>> backendScripts(bool withStaticS
       {"start", "node dist/index.js"},
       // Node's own test runner with ts-node's hook, as the editor's test configuration runs it
       {"test", "node -r ts-node/register --test test/index.test.ts"},
+      // ESLint over the backend, as eslint.config.mjs says
+      {"lint", "eslint ."},
   };
 }
 

@@ -73,8 +73,8 @@ Command npmConfigYesCommand();
 // The backend's package.json scripts, each a name and its command line:
 // "dev" (restarts on changes below src), "build" (the project's own
 // TypeScript; with the static site copied beside the compiled entry),
-// "start" (the compiled entry) and "test" (the sample test, in place of npm
-// init's placeholder that fails).
+// "start" (the compiled entry), "test" (the sample test, in place of npm
+// init's placeholder that fails) and "lint" (ESLint).
 std::vector<std::pair<std::string, std::string>> backendScripts(bool withStaticSite);
 
 // For the next steps: the backend as the "Start Backend" task starts it, the

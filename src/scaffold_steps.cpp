@@ -7,6 +7,7 @@
 #include "node_tools.h"
 #include "project_fields.h"
 #include "shell_words.h"
+#include "textbausteine/backend_eslint_config.h"
 #include "textbausteine/backend_ts_config.h"
 
 std::shared_ptr<const TemplateFields> sharedFields(const Config& config) {
@@ -48,6 +49,7 @@ std::vector<Step> backendSetup(std::string_view serverChoice, bool withStaticSit
   steps.push_back(
       PackageScriptsStep{"backend", backendScripts(withStaticSite), tr("Fehler beim Eintragen der Skripte: %s")});
   steps.push_back(projectFile("backend/tsconfig.json", textbausteine::BackendTsConfigTemplate, data));
+  steps.push_back(projectFile("backend/eslint.config.mjs", textbausteine::BackendEslintConfigTemplate, data));
   return steps;
 }
 

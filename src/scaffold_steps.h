@@ -29,7 +29,7 @@ FileStep fileIfMissing(std::string path, std::string_view text, std::shared_ptr<
                        std::string failureText);
 
 // The backend in backend/ (its directory made before): the installs, the
-// package.json scripts and tsconfig.json. withStaticSite: the backend serves
+// package.json scripts, tsconfig.json and eslint.config.mjs. withStaticSite: the backend serves
 // backend/src/static.
 std::vector<Step> backendSetup(std::string_view serverChoice, bool withStaticSite,
                                const std::shared_ptr<const TemplateFields>& data);

@@ -4,18 +4,20 @@
 
 namespace textbausteine {
 
-// README.md of the medium project: what a teammate reads first. FrontendName
-// and FrontendStartCommand say which of the two frontends it has.
+// README.md of the medium project: what a teammate reads first, in the
+// language of the project's own tests. FrontendName and FrontendStartCommand
+// say which of the two frontends it has.
 inline constexpr std::string_view MediumProjectReadmeTemplate = R"TEXT(# {{.DirName}}
 
-A web app: a React PWA made with {{.FrontendName}} in `frontend/`, and a TypeScript
-API on {{.ServerChoice}} in `backend/`. In the image nginx serves the built app and
-passes `/api/` on to the backend; the container runs behind Traefik.
+Eine Web-App: eine React-PWA, angelegt mit {{.FrontendName}}, in `frontend/` und eine
+TypeScript-API mit {{.ServerChoice}} in `backend/`. Im Image liefert nginx die gebaute
+App aus und reicht `/api/` an das Backend weiter; der Container läuft hinter
+Traefik.
 
-## Develop
+## Entwickeln
 
-The backend and the frontend's development server, each in a terminal of its
-own:
+Das Backend und der Entwicklungsserver des Frontends, jedes in einem eigenen
+Terminal:
 
 ```sh
 cd backend
@@ -29,15 +31,15 @@ npm install
 {{.FrontendStartCommand}}
 ```
 
-The app is then on http://localhost:{{.FrontendPort}}/; the development server passes
-`/api` on to the backend on http://localhost:{{.BackendPort}}/api/hello. The backend's
-settings: copy `backend/.env.example` to `backend/.env` (which git and the
-image leave out) and change the copy.
+Die App ist dann unter http://localhost:{{.FrontendPort}}/ zu sehen; der Entwicklungsserver
+reicht `/api` an das Backend weiter (http://localhost:{{.BackendPort}}/api/hello). Die
+Einstellungen des Backends: `backend/.env.example` nach `backend/.env` kopieren
+(Git und das Image lassen `.env` aus) und die Kopie anpassen.
 
-In VS Code the tasks "Start Backend", "Start Frontend", "Lint Backend" and
-"Docker Build" and the debug configurations do the same (`.vscode/`).
+In VS Code tun die Tasks „Start Backend“, „Start Frontend“, „Lint Backend“
+und „Docker Build“ und die Debug-Konfigurationen dasselbe (`.vscode/`).
 
-## Test and lint
+## Testen und prüfen
 
 ```sh
 cd backend
@@ -45,23 +47,23 @@ npm test
 npm run lint
 ```
 
-## Build and run
+## Bauen und starten
 
 ```sh
 cd frontend
 npm run build
 ```
 
-writes the app to `frontend/{{.FrontendBuildDir}}`; `npm run build` in `backend/` compiles the
-API to `backend/dist`. The image builds both itself, and is run as it is
-deployed:
+schreibt die App nach `frontend/{{.FrontendBuildDir}}`; `npm run build` in `backend/` übersetzt
+die API nach `backend/dist`. Das Image baut beides selbst und wird gestartet,
+wie es ausgeliefert wird:
 
 ```sh
 docker build -t {{.DirName}} .
 docker run --rm -p {{.NginxPort}}:{{.NginxPort}} {{.DirName}}
 ```
 
-With Traefik on the machine (the compose file expects its external network
+Mit Traefik auf dem Rechner (die Compose-Datei erwartet sein externes Netz
 `Backend`):
 
 ```sh
@@ -71,22 +73,22 @@ docker compose up --build
 
 ## Ports
 
-| Port | What listens there |
-| ---- | ------------------ |
-| {{.FrontendPort}} | the frontend's development server |
-| {{.BackendPort}} | the backend, in development and inside the image behind nginx |
-| {{.NginxPort}} | nginx in the image: the app and `/api/` (what Traefik reaches) |
+| Port | Was dort lauscht |
+| ---- | ---------------- |
+| {{.FrontendPort}} | der Entwicklungsserver des Frontends |
+| {{.BackendPort}} | das Backend, in der Entwicklung und im Image hinter nginx |
+| {{.NginxPort}} | nginx im Image: die App und `/api/` (was Traefik erreicht) |
 
-## Where things are
+## Wo was liegt
 
-- `frontend/`: the app; `frontend/src/` its sources
-- `backend/src/index.ts`: the API; `backend/test/`: the tests `npm test` runs
-- `Dockerfile`, `.dockerignore`: the image; `nginx/default.conf`: its nginx
-  site; `docker/start.sh`: its start script, which runs nginx and the backend
-- `docker-compose.yml`: the service behind Traefik; its router's host rule
-  (`{{.DirName}}.example.com`) is to be changed to the real host name
-- `.vscode/tasks.json`, `.vscode/launch.json`: the editor's tasks and debug
-  configurations
+- `frontend/`: die App, ihre Quellen in `frontend/src/`
+- `backend/src/index.ts`: die API; `backend/test/`: die Tests, die `npm test` ausführt
+- `Dockerfile`, `.dockerignore`: das Image; `nginx/default.conf`: seine
+  nginx-Site; `docker/start.sh`: sein Startskript, das nginx und das Backend startet
+- `docker-compose.yml`: der Dienst hinter Traefik; die Host-Regel seines
+  Routers (`{{.DirName}}.example.com`) ist durch den echten Hostnamen zu ersetzen
+- `.vscode/tasks.json`, `.vscode/launch.json`: die Tasks und
+  Debug-Konfigurationen des Editors
 )TEXT";
 
 }  // namespace textbausteine

@@ -43,32 +43,32 @@ TEST(ProjectReadme, EachKindNamesItsCommandsPortsAndFiles) {
     std::string what;
     std::string_view text;
     Config config;
-    std::vector<std::string> develop;  // the first block under "## Develop"
+    std::vector<std::string> develop;  // the first block under "## Entwickeln"
     std::vector<std::string> parts;    // what else it says
     std::vector<std::string> absent;
   };
   const Case cases[] = {
       {"a, express", textbausteine::SmallWebProjectReadmeTemplate, Config{"shop", "express", 8800, 0, 0, "", ""},
        {"cd backend", "npm install", "npm run dev"},
-       {"# shop\n", "on express", "http://localhost:8800/", "docker build -t shop .",
-        "docker run --rm -p 8800:8800 shop", "docker compose up --build", "| 8800 | the backend",
+       {"# shop\n", "mit express", "http://localhost:8800/", "docker build -t shop .",
+        "docker run --rm -p 8800:8800 shop", "docker compose up --build", "| 8800 | das Backend",
         "`backend/.env.example`", "npm run lint", "npm test", "`docker-compose.yml`", "`shop.example.com`"},
-       {"nginx", "frontend"}},
+       {"nginx", "frontend/"}},
       {"a, fastify", textbausteine::SmallWebProjectReadmeTemplate, Config{"web-1", "fastify", 9000, 0, 0, "", ""},
        {"cd backend", "npm install", "npm run dev"},
-       {"# web-1\n", "on fastify", "docker run --rm -p 9000:9000 web-1"},
+       {"# web-1\n", "mit fastify", "docker run --rm -p 9000:9000 web-1"},
        {"express"}},
       {"b, create-react-app", textbausteine::MediumProjectReadmeTemplate,
        Config{"shop", "express", 9123, 4711, 3456, "", "cra"},
        {"cd backend", "npm install", "npm run dev"},
-       {"# shop\n", "made with create-react-app", "on express", "```sh\ncd frontend\nnpm install\nnpm start\n```",
+       {"# shop\n", "angelegt mit create-react-app", "mit express", "```sh\ncd frontend\nnpm install\nnpm start\n```",
         "http://localhost:3456/", "http://localhost:9123/api/hello", "docker run --rm -p 4711:4711 shop",
-        "| 3456 | the frontend's development server", "| 9123 | the backend", "| 4711 | nginx in the image",
+        "| 3456 | der Entwicklungsserver", "| 9123 | das Backend", "| 4711 | nginx im Image",
         "`frontend/build`", "`nginx/default.conf`", "`docker/start.sh`", "npm run lint"},
        {"Vite", "frontend/dist"}},
       {"b, Vite", textbausteine::MediumProjectReadmeTemplate, Config{"shop", "fastify", 9123, 4711, 3456, "", "vite"},
        {"cd backend", "npm install", "npm run dev"},
-       {"made with Vite", "on fastify", "```sh\ncd frontend\nnpm install\nnpm run dev\n```", "`frontend/dist`"},
+       {"angelegt mit Vite", "mit fastify", "```sh\ncd frontend\nnpm install\nnpm run dev\n```", "`frontend/dist`"},
        {"create-react-app", "frontend/build"}},
   };
   for (const Case& c : cases) {
@@ -77,7 +77,7 @@ TEST(ProjectReadme, EachKindNamesItsCommandsPortsAndFiles) {
     EXPECT_FALSE(has(text, "{{")) << text;
     EXPECT_TRUE(text.starts_with("# ")) << text;  // a heading first, not a blank line
     EXPECT_TRUE(text.ends_with("\n"));
-    EXPECT_EQ(blockAfter(text, "## Develop"), c.develop) << text;
+    EXPECT_EQ(blockAfter(text, "## Entwickeln"), c.develop) << text;
     for (const std::string& part : c.parts) EXPECT_TRUE(has(text, part)) << part << "\n" << text;
     for (const std::string& part : c.absent) EXPECT_FALSE(has(text, part)) << part;
     // every fence is closed

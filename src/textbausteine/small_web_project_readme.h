@@ -4,14 +4,15 @@
 
 namespace textbausteine {
 
-// README.md of the small web project: what a teammate reads first.
+// README.md of the small web project: what a teammate reads first, in the
+// language of the project's own page and tests.
 inline constexpr std::string_view SmallWebProjectReadmeTemplate = R"TEXT(# {{.DirName}}
 
-A web service: a TypeScript backend on {{.ServerChoice}} that answers on one port
-and serves the pages in `backend/src/static` itself. It runs in one container
-behind Traefik.
+Ein Webdienst: ein TypeScript-Backend mit {{.ServerChoice}}, das auf einem Port antwortet
+und die Seiten in `backend/src/static` selbst ausliefert. Es läuft in einem
+Container hinter Traefik.
 
-## Develop
+## Entwickeln
 
 ```sh
 cd backend
@@ -19,14 +20,15 @@ npm install
 {{.BackendStartCommand}}
 ```
 
-The backend then answers on http://localhost:{{.BackendPort}}/ and restarts when a file
-below `backend/src` changes. Its settings: copy `backend/.env.example` to
-`backend/.env` (which git and the image leave out) and change the copy.
+Das Backend antwortet dann auf http://localhost:{{.BackendPort}}/ und startet neu, wenn sich
+eine Datei unter `backend/src` ändert. Seine Einstellungen: `backend/.env.example`
+nach `backend/.env` kopieren (Git und das Image lassen `.env` aus) und die
+Kopie anpassen.
 
-In VS Code the tasks "Start Backend", "Lint Backend" and "Docker Build" and the
-debug configurations do the same (`.vscode/`).
+In VS Code tun die Tasks „Start Backend“, „Lint Backend“ und „Docker Build“
+und die Debug-Konfigurationen dasselbe (`.vscode/`).
 
-## Test and lint
+## Testen und prüfen
 
 ```sh
 cd backend
@@ -34,7 +36,7 @@ npm test
 npm run lint
 ```
 
-## Build and run
+## Bauen und starten
 
 ```sh
 cd backend
@@ -42,14 +44,14 @@ npm run build
 npm start
 ```
 
-The image, built and run as it is deployed:
+Das Image, gebaut und gestartet, wie es ausgeliefert wird:
 
 ```sh
 docker build -t {{.DirName}} .
 docker run --rm -p {{.BackendPort}}:{{.BackendPort}} {{.DirName}}
 ```
 
-With Traefik on the machine (the compose file expects its external network
+Mit Traefik auf dem Rechner (die Compose-Datei erwartet sein externes Netz
 `Backend`):
 
 ```sh
@@ -59,19 +61,19 @@ docker compose up --build
 
 ## Ports
 
-| Port | What listens there |
-| ---- | ------------------ |
-| {{.BackendPort}} | the backend, in development and in the image |
+| Port | Was dort lauscht |
+| ---- | ---------------- |
+| {{.BackendPort}} | das Backend, in der Entwicklung und im Image |
 
-## Where things are
+## Wo was liegt
 
-- `backend/src/index.ts`: the server; `backend/src/static/`: the pages it serves
-- `backend/test/`: the tests `npm test` runs
-- `Dockerfile`, `.dockerignore`: the image
-- `docker-compose.yml`: the service behind Traefik; its router's host rule
-  (`{{.DirName}}.example.com`) is to be changed to the real host name
-- `.vscode/tasks.json`, `.vscode/launch.json`: the editor's tasks and debug
-  configurations
+- `backend/src/index.ts`: der Server; `backend/src/static/`: die Seiten, die er ausliefert
+- `backend/test/`: die Tests, die `npm test` ausführt
+- `Dockerfile`, `.dockerignore`: das Image
+- `docker-compose.yml`: der Dienst hinter Traefik; die Host-Regel seines
+  Routers (`{{.DirName}}.example.com`) ist durch den echten Hostnamen zu ersetzen
+- `.vscode/tasks.json`, `.vscode/launch.json`: die Tasks und
+  Debug-Konfigurationen des Editors
 )TEXT";
 
 }  // namespace textbausteine

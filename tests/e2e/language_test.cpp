@@ -139,8 +139,7 @@ TEST_F(Language, TheSmallProjectSaysAllOfItInEnglish) {
                             "Creating a small web project...\n"
                             "standin: npm init -y\n"
                             "standin: npm install --prefix backend express dotenv\n"
-                            "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node "
-                            "@types/express @types/dotenv\n"
+                            "standin: " + expressDevTools + "\n"
                             "Small web project created successfully.\n"
                             "Next steps:\n"
                             "  Start the backend: cd backend && npm run dev\n"
@@ -224,10 +223,10 @@ TEST_F(Language, ADryRunInEnglish) {
                 "  Existing directory: backend/src/static\n"
                 "  Command in backend: npm init -y\n"
                 "  Command in .: npm install --prefix backend express dotenv\n"
-                "  Command in .: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express "
-                "@types/dotenv\n"
-                "  Edited file: backend/package.json (scripts dev, build, start, test)\n"
+                "  Command in .: " + expressDevTools + "\n"
+                "  Edited file: backend/package.json (scripts dev, build, start, test, lint)\n"
                 "  New file: backend/tsconfig.json\n"
+                "  New file: backend/eslint.config.mjs\n"
                 "  New file: backend/src/index.ts\n"
                 "  Replaced file: Dockerfile\n"
                 "  New file: docker-compose.yml\n"
@@ -260,7 +259,7 @@ TEST_F(Language, AtATerminalYIsYesAndTheStepsAndTimeAreEnglish) {
   RunResult result = runOnTerminal(scratch, "\nmaybe\ny\nmaybe\nY\n", options);
   EXPECT_EQ(result.exitStatus, 0) << result.out;
   const std::string expected =
-      "Warning: this project needs Node.js ^20.0.0 || >=22.0.0; found Node.js 18.20.4.\n"
+      "Warning: this project needs Node.js >=22.18.0; found Node.js 18.20.4.\n"
       "Do you want to go on anyway? (y/n, Enter for n): Invalid input. Please enter 'y' or 'n'.\n"
       "Do you want to go on anyway? (y/n, Enter for n): Creating a small web project...\n"
       "These files exist already, with other content:\n"

@@ -72,7 +72,7 @@ TEST_F(Progress, EachCommandHasItsStepLineAtATerminalAndThePipeStaysAsItWas) {
        {"[1/4] Backend: npm init -y", "[2/4] Backend: npm install --prefix backend fastify dotenv",
         "[3/4] Backend: npm install --prefix backend @fastify/static",
         "[4/4] Backend: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/dotenv "
-        "@types/fastify-static"},
+        "@types/fastify-static " + lintTools},
        "Kleines Webprojekt erfolgreich initialisiert."},
       {"a, express, --git",
        {"-y", "-k", "a", "--name", "shop", "-s", "express", "--git"},

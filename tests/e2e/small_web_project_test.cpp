@@ -39,7 +39,8 @@ const Lines fastifyCommands = {
     "npm init -y (in backend)",
     "npm install --prefix backend fastify dotenv",
     "npm install --prefix backend @fastify/static",
-    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/dotenv @types/fastify-static",
+    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/dotenv @types/fastify-static " +
+        lintTools,
 };
 
 // What the stand-in prints for each command line (without where it ran).
@@ -124,7 +125,8 @@ TEST_F(SmallWebProject, ExpressRunsThreeCommandsAndWritesTheProject) {
   for (const auto& [path, content] : entries) paths.push_back(path);
   // npm init ran inside backend/: no package.json in the project root.
   EXPECT_EQ(paths, (Lines{".dockerignore", ".gitignore", ".vscode", ".vscode/launch.json", ".vscode/tasks.json",
-                          "Dockerfile", "README.md", "backend", "backend/.env.example", "backend/package.json",
+                          "Dockerfile", "README.md", "backend", "backend/.env.example", "backend/eslint.config.mjs",
+                          "backend/package.json",
                           "backend/src", "backend/src/index.ts",
                           "backend/src/static", "backend/src/static/index.html", "backend/test",
                           "backend/test/index.test.ts", "backend/tsconfig.json", "docker-compose.yml"}));
@@ -133,7 +135,8 @@ TEST_F(SmallWebProject, ExpressRunsThreeCommandsAndWritesTheProject) {
 
   // npm init's package.json with the three scripts beside its own, in one write
   Json package = parseJson(file("backend/package.json"));
-  EXPECT_EQ(keysOf(package["scripts"]), (Lines{"build", "dev", "start", "test"}));
+  EXPECT_EQ(keysOf(package["scripts"]), (Lines{"build", "dev", "lint", "start", "test"}));
+  EXPECT_EQ(package["scripts"]["lint"], "eslint .");
   EXPECT_EQ(package["scripts"]["dev"], "nodemon --watch src --ext ts,json --exec ts-node src/index.ts");
   EXPECT_EQ(package["scripts"]["start"], "node dist/index.js");
   // the compiled entry serves dist/static: the build puts the site there, with node, in any shell
@@ -217,8 +220,8 @@ TEST_F(SmallWebProject, FilesCarryTheChosenPortAndTheirStructure) {
   EXPECT_EQ(keysOf(tasks), (Lines{"version", "tasks", "inputs"}));
   Lines labels;
   for (const Json& task : tasks["tasks"]) labels.push_back(task.value("label", "?"));
-  EXPECT_EQ(labels, (Lines{"Kill" + port, "Install Backend Dependencies", "Start Backend", "Docker Build",
-                           "Terminate All Tasks"}));
+  EXPECT_EQ(labels, (Lines{"Kill" + port, "Install Backend Dependencies", "Start Backend", "Lint Backend",
+                           "Docker Build", "Terminate All Tasks"}));
   EXPECT_EQ(tasks["tasks"][0]["linux"]["command"], "fuser -k " + port + "/tcp");
   EXPECT_EQ(tasks["tasks"][2]["problemMatcher"]["background"]["endsPattern"], "läuft");
 
@@ -317,7 +320,8 @@ TEST_F(SmallWebProject, FailedCommandsAreCountedAndEverythingIsStillWritten) {
   const std::string installs =
       "standin: npm install --prefix backend fastify dotenv\n"
       "standin: npm install --prefix backend @fastify/static\n"
-      "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/dotenv @types/fastify-static\n";
+      "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/dotenv @types/fastify-static " +
+      lintTools + "\n";
   const Case cases[] = {
       {"npm missing", missing, notFound + notFound + notFound + notFound + noPackage,
        "Das Projekt wurde mit Fehlern erstellt: 4 Befehle sind fehlgeschlagen, 1 Datei konnte nicht geschrieben werden.\n"},
@@ -328,7 +332,8 @@ TEST_F(SmallWebProject, FailedCommandsAreCountedAndEverythingIsStillWritten) {
        "standin: npm init -y\nstandin: npm install --prefix backend fastify dotenv\n"
        "standin: npm install --prefix backend @fastify/static\n"
        "Fehler beim Ausführen des Befehls npm: exit status 3\n"
-       "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/dotenv @types/fastify-static\n",
+       "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/dotenv @types/fastify-static " +
+           lintTools + "\n",
        "Das Projekt wurde mit Fehlern erstellt: 1 Befehl ist fehlgeschlagen.\n"},
   };
   for (const Case& c : cases) {
