@@ -9,6 +9,7 @@ import { projectCase } from './case.mjs';
 import { containerSkip, runHealthcheck, treeSize, uidOf } from './container.mjs';
 import { checkEditorConfigurations } from './editor_configs.mjs';
 import { checkFirstCommit, gitIdentity } from './repository.mjs';
+import { checkBackendLint, lintCheck } from './lint.mjs';
 import { freePort, httpGet, waitUntilFree } from './network.mjs';
 import { nextStep, withPrintedCommand } from './next_steps.mjs';
 import { languageEnv } from './project.mjs';
@@ -113,6 +114,8 @@ export function smallWebCase(framework, portBlock, { git = false, language } = {
     await ctx.check('every editor configuration and task starts on Linux as generated', { needs: [tool] }, () =>
       checkEditorConfigurations(ctx, { backendPort, probePath: '/' }),
     );
+
+    await ctx.check(lintCheck, { needs: [tool] }, () => checkBackendLint(ctx));
 
     await ctx.check(
       'the image, built and laid out without Docker, serves the site as PID 1, unprivileged, and stops on SIGTERM',
