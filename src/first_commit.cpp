@@ -60,7 +60,7 @@ StagedList stagedPaths(const std::string& out) {
 
 }  // namespace
 
-RepositoryCheck checkForRepository(const RepositoryStep& step, bool projectExists) {
+RepositoryCheck checkForRepository(const RepositoryStep& step, bool projectExists, const std::string& madeIn) {
   RepositoryCheck check;
   auto whyNot = [&](std::string line) {
     check.whyNot = std::move(line);
@@ -70,10 +70,15 @@ RepositoryCheck checkForRepository(const RepositoryStep& step, bool projectExist
   if (programPath(step.git.init).empty()) {
     return whyNot(tr("Es wurde kein Git-Repository angelegt: git ist nicht im PATH."));
   }
-  if (projectExists) {
+  // A directory still to be made lies in the work tree of the one it is made in.
+  auto asked = [&](Command question) {
+    if (!projectExists) question.workingDir = madeIn;
+    return runCaptured(question);
+  };
+  if (projectExists || !madeIn.empty()) {
     // git decides what a work tree is (a .git file of a worktree, a
     // ceiling): a repository inside one would be nested in the user's own.
-    CapturedOutput inside = runCaptured(step.git.insideWorkTree);
+    CapturedOutput inside = asked(step.git.insideWorkTree);
     if (inside.interruptedBy != 0) return stopped(inside.interruptedBy);
     if (inside.succeeded) {
       return whyNot(tr("Es wurde kein Git-Repository angelegt: das Projektverzeichnis liegt schon in einem "
@@ -81,13 +86,15 @@ RepositoryCheck checkForRepository(const RepositoryStep& step, bool projectExist
     }
     // git refuses a repository of another owner as if there were none; it is
     // one all the same, and a repository made here would be nested in it.
-    CapturedOutput anyOwner = runCaptured(step.git.insideAnyOwnersWorkTree);
+    CapturedOutput anyOwner = asked(step.git.insideAnyOwnersWorkTree);
     if (anyOwner.interruptedBy != 0) return stopped(anyOwner.interruptedBy);
     if (anyOwner.succeeded) {
       return whyNot(tr("Es wurde kein Git-Repository angelegt: das Projektverzeichnis liegt in einem "
                        "Git-Repository, das einem anderen Benutzer gehört und dem git darum nicht traut "
                        "(safe.directory)."));
     }
+  }
+  if (projectExists) {
     // Something git does not take for a repository is still not ours to replace.
     if (inspectEntry(".git").kind != EntryKind::Missing) {
       return whyNot(tr("Es wurde kein Git-Repository angelegt: im Projektverzeichnis steht schon ein .git."));

@@ -18,9 +18,11 @@ struct RepositoryCheck {
 
 // Asks PATH, the file system and git (in the working directory, the
 // project's) whether the repository can be made. With `projectExists` false
-// (a dry run of a directory still to be made) only PATH and git's identity
-// are asked about.
-RepositoryCheck checkForRepository(const RepositoryStep& step, bool projectExists = true);
+// (a dry run of a directory still to be made) the project's entries are not
+// looked at, and git is asked about the work tree in `madeIn`, the directory
+// that would hold it (when known).
+RepositoryCheck checkForRepository(const RepositoryStep& step, bool projectExists = true,
+                                   const std::string& madeIn = "");
 
 // After `add`: whether anything staged does not belong in a repository
 // (installed packages, environment files other than examples, build output);

@@ -13,6 +13,7 @@ namespace {
 // run of a directory still to be made) an empty one that takes everything.
 struct Project {
   bool exists = true;
+  std::string nearestExisting;  // when it does not exist: where it would be made
 
   EntryStatus inspect(const std::string& path, std::string_view shownAs = {}) const {
     return exists ? inspectEntry(path, shownAs) : EntryStatus{};
@@ -109,7 +110,7 @@ struct Simulation {
       fail(forecast, Forecast::Effect::Reported, noRepositoryAfterFailuresLine());
       return;
     }
-    const RepositoryCheck check = checkForRepository(step, project.exists);
+    const RepositoryCheck check = checkForRepository(step, project.exists, project.nearestExisting);
     if (check.whyNot) fail(forecast, Forecast::Effect::Counted, *check.whyNot);
   }
   void operator()(const PackageJsonStep&, const Step&, Forecast&) {}
@@ -237,8 +238,8 @@ std::string replaceRefusedLine() {
 
 std::string replacedLine(std::string_view path) { return tr("Ersetzt: %s", {path}); }
 
-Preflight checkPlan(const Plan& plan, bool projectExists) {
-  const Project project{projectExists};
+Preflight checkPlan(const Plan& plan, bool projectExists, const std::string& nearestExisting) {
+  const Project project{projectExists, nearestExisting};
   Preflight checks;
   checks.steps.resize(plan.steps.size());
   Simulation simulation{project, checks, {}, {}, false, false};

@@ -205,6 +205,20 @@ TEST_F(Repository, InsideTheUsersWorkTreeNothingIsDoneToIt) {
   writeFile(scratch.root / ".gitconfig", gitIdentity);
   ASSERT_EQ(git(scratch.work, "init -q"), Lines{});
   ASSERT_TRUE(fs::is_directory(scratch.work / ".git"));
+  // The dry run of a directory still to be made, some levels down, knows it already.
+  for (const std::string directory : {"shop", "apps/web/shop"}) {
+    SCOPED_TRACE(directory);
+    Lines dryArgs = smallExpress;
+    dryArgs.insert(dryArgs.begin(), "-n");
+    dryArgs.push_back(directory);
+    RunResult dry = run(dryArgs);
+    EXPECT_EQ(dry.exitStatus, 1) << dry.out;
+    EXPECT_TRUE(dry.out.ends_with("'Projektgerüst von geruest'\n    Es wurde kein Git-Repository angelegt: das "
+                                  "Projektverzeichnis liegt schon in einem Git-Arbeitsbaum.\n"))
+        << dry.out;
+  }
+  EXPECT_FALSE(fs::exists(scratch.work / "shop"));
+  EXPECT_FALSE(fs::exists(scratch.work / "apps"));
   Lines args = smallExpress;
   args.push_back("shop");
   RunResult result = run(args);
