@@ -1,5 +1,6 @@
 #include "first_commit.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -125,7 +126,7 @@ RepositoryCheck checkForRepository(const RepositoryStep& step, bool projectExist
 RepositoryCheck checkStaged(const RepositoryStep& step) {
   struct Kind {
     const Command* question;
-    std::vector<std::string> entries;  // what .gitignore needs to keep them out
+    std::vector<std::string> entries;  // what .gitignore needs to keep them out; none: the directories asked about
   };
   const Kind kinds[] = {
       {&step.git.stagedPackages, {"node_modules/"}},
@@ -153,13 +154,13 @@ RepositoryCheck checkStaged(const RepositoryStep& step) {
     }
     std::vector<std::string> needed = kind.entries;
     if (needed.empty()) {
-      // The build output's own directories, as far as it has them.
-      for (const std::string_view directory : {"backend/dist", "frontend/build", "frontend/dist"}) {
-        for (const std::string& path : staged.paths) {
-          if (!path.starts_with(std::string(directory) + "/")) continue;
-          needed.push_back("/" + std::string(directory) + "/");
-          break;
-        }
+      // The build output: those of the question's directories that hold some.
+      const std::vector<std::string>& args = kind.question->args;
+      for (auto directory = std::find(args.begin(), args.end(), "--"); directory != args.end(); ++directory) {
+        if (*directory == "--") continue;
+        const bool holds = std::any_of(staged.paths.begin(), staged.paths.end(),
+                                       [&](const std::string& path) { return path.starts_with(*directory + "/"); });
+        if (holds) needed.push_back("/" + *directory + "/");
       }
     }
     entries.insert(entries.end(), needed.begin(), needed.end());

@@ -55,7 +55,8 @@ struct GitCommands {
   Command init;
   Command add;
   // Each lists what is staged of its kind (NUL-separated): installed
-  // packages, environment files other than examples, build output.
+  // packages, environment files other than examples, build output (the
+  // build directories are the pathspecs after "--").
   Command stagedPackages;
   Command stagedSecrets;
   Command stagedBuildOutput;
