@@ -1,5 +1,6 @@
 #include "command_runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <string_view>
 #include <unistd.h>
 
 #include "console.h"
@@ -148,6 +150,18 @@ std::string findExecutable(const std::string& name, const std::string& pathVaria
   return {};
 }
 
+// The tool's environment without the named variables; the strings stay
+// those of environ.
+std::vector<char*> environmentWithout(const std::vector<std::string>& names) {
+  std::vector<char*> kept;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    const std::string_view name = variable.substr(0, variable.find('='));
+    if (std::find(names.begin(), names.end(), name) == names.end()) kept.push_back(*entry);
+  }
+  kept.push_back(nullptr);
+  return kept;
+}
 
 }  // namespace
 
@@ -179,8 +193,11 @@ Spawned spawnCommand(const std::string& path, const Command& command, int output
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   posix_spawnattr_setsigmask(&attributes, &signals.mask);
   posix_spawnattr_setsigdefault(&attributes, &signals.setToDefault);
+  std::vector<char*> envp;
+  if (!command.unsetEnvironment.empty()) envp = environmentWithout(command.unsetEnvironment);
   Spawned spawned;
-  spawned.error = posix_spawn(&spawned.pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+  spawned.error = posix_spawn(&spawned.pid, path.c_str(), &actions, &attributes, argv.data(),
+                              envp.empty() ? environ : envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return spawned;

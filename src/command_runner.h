@@ -8,6 +8,8 @@ struct Command {
   std::string name;               // looked up on PATH unless it holds a "/"
   std::vector<std::string> args;  // each passed as one word; no shell
   std::string workingDir;         // empty: the tool's own
+  // Variables of the tool's environment that the command does not get.
+  std::vector<std::string> unsetEnvironment = {};
 };
 
 struct CommandResult {
@@ -41,5 +43,6 @@ struct Spawned {
 // input from the null device, in the tool's own process group, with the
 // tool's starting signal state. With an `output` descriptor, that is its
 // standard output and its standard error goes to the null device (a command
-// the tool reads); otherwise both are the tool's own.
+// the tool reads); otherwise both are the tool's own. Its environment is the
+// tool's without the command's unsetEnvironment.
 Spawned spawnCommand(const std::string& path, const Command& command, int output = -1);

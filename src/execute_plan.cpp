@@ -26,6 +26,7 @@ struct RunState {
   std::vector<Lane> closedLanes;
   std::vector<std::string> skippedDirectories;  // of the closed lanes, for the last line
   bool gitExistedBefore = false;
+  bool noRepository = false;  // --git was asked for, and no repository was made
   // The step lines: how they look, how many commands the plan has, and the
   // number of the last one announced (or skipped).
   ProgressDisplay display;
@@ -178,16 +179,45 @@ struct Runner {
 
   Ended operator()(const RepositoryStep& step) {
     const Command* commands[] = {&step.git.init, &step.git.add, &step.git.commit};
+    // Asked for and not made: the project is complete, the run's status says
+    // there is no repository.
+    auto none = [&](const std::string& line) {
+      sayLine(line);
+      sayLine(byHandLine(step));
+      state.noRepository = true;
+    };
     auto skipped = [&](const std::string& line) -> Ended {
       state.commandNumber += static_cast<int>(std::size(commands));
-      sayLine(line);
+      none(line);
       return std::nullopt;
     };
-    if (failed(state)) return skipped(noRepositoryAfterFailuresLine());
+    // The failures decide the status and the last line already.
+    if (failed(state)) {
+      state.commandNumber += static_cast<int>(std::size(commands));
+      sayLine(noRepositoryAfterFailuresLine());
+      return std::nullopt;
+    }
     RepositoryCheck check = checkForRepository(step);
     if (check.interruptedBy != 0) return interrupted(check.interruptedBy);
     if (check.whyNot) return skipped(*check.whyNot);
     for (const Command* command : commands) {
+      if (command == &step.git.commit) {
+        // What the project's own .gitignore let in is looked at before it
+        // enters a commit.
+        RepositoryCheck staged = checkStaged(step);
+        if (staged.interruptedBy != 0) {
+          removeMadeRepository(step);
+          return interrupted(staged.interruptedBy);
+        }
+        if (staged.whyNot) {
+          ++state.commandNumber;
+          removeMadeRepository(step, staged.whyNot);
+          sayLine(staged.remedy);
+          sayLine(byHandLine(step));
+          state.noRepository = true;
+          return std::nullopt;
+        }
+      }
       announce(state, step.label, *command);
       CommandResult result = execCommand(*command);
       if (result.succeeded && result.interruptedBy == 0) continue;
@@ -388,5 +418,5 @@ Outcome executePlan(const Plan& plan, const Preflight& checks, const ProgressDis
     sayLine(display.steps ? successLineWithTime(display, *plan.successLine, elapsed) : *plan.successLine);
   }
   for (const std::string& line : plan.nextSteps) sayLine(line);
-  return {};
+  return state.noRepository ? exitOne() : Outcome{};
 }

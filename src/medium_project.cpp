@@ -4,12 +4,14 @@
 #include "kubernetes_manifests.h"
 #include "messages.h"
 #include "node_tools.h"
+#include "textbausteine/backend_env_example.h"
 #include "textbausteine/medium_project_docker_compose.h"
 #include "textbausteine/medium_project_dockerfile.h"
 #include "textbausteine/medium_project_express_index.h"
 #include "textbausteine/medium_project_fastify_index.h"
 #include "textbausteine/medium_project_sample_test.h"
 #include "textbausteine/medium_project_nginx_conf.h"
+#include "textbausteine/medium_project_readme.h"
 #include "textbausteine/medium_project_setup_proxy.h"
 #include "textbausteine/medium_project_start_script.h"
 #include "textbausteine/medium_project_vite_config.h"
@@ -78,10 +80,15 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
     inFrontend(projectFile("frontend/src/setupProxy.js", textbausteine::MediumProjectSetupProxyTemplate, data));
   }
   addAll(sampleTest(textbausteine::MediumProjectSampleTestTemplate, data));
+  // What a teammate reads first, and the settings the backend's .env takes.
+  add(fileIfMissing("README.md", textbausteine::MediumProjectReadmeTemplate, data,
+                    tr("Fehler beim Schreiben von README.md: %s")));
+  add(fileIfMissing("backend/.env.example", textbausteine::BackendEnvExampleTemplate, data,
+                    tr("Fehler beim Schreiben von backend/.env.example: %s")));
 
   addAll(copy_default_files(editorPorts(config), place.absoluteDir));
   // The generator's own repository is gone by now, unless it was the user's.
-  if (config.Git) add(repositoryStep({frontendGit}));
+  if (config.Git) add(repositoryStep(place, {frontendGit}));
 
   plan.successLine = tr("Mittleres Projekt erfolgreich initialisiert.");
   std::vector<NextStep> next = {

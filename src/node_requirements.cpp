@@ -19,6 +19,10 @@ const std::vector<NodeRequirement> table = {
     // npm init, nodemon, typescript@5, ts-node: nodemon@3.1.14 brings
     // minimatch@10 with brace-expansion@5.1.6 ("20 || >=22")
     {"backend tools", either(caret(20), atLeast(22))},  // brace-expansion@5.1.6 (nodemon@3.1.14)
+    // eslint@10.17.0 and @eslint/js@10.0.1 say "^20.19.0 || ^22.13.0 || >=24";
+    // eslint's file-entry-cache@11 brings cacheable@2 with hashery@3.0.6 and
+    // hookified@3.3.1 (">=22.18.0"); typescript-eslint@8.79.0 takes less
+    {"backend lint", atLeast(22, 18)},  // hashery@3.0.6 (eslint@10.17.0)
     {"express", atLeast(18)},                           // express@5.3.0
     // fastify@5.12.10 brings light-my-request@6 with cookie@2.0.2 (">=22");
     // @fastify/static@11.0.0 content-disposition@3.1.0 (">=22")
@@ -146,7 +150,7 @@ std::string rangeText(const VersionRange& range) {
 
 VersionRange nodeNeededFor(char kind, std::string_view server, std::string_view frontend) {
   if (kind == 'c') return rangeOf("react-native");
-  VersionRange needed = intersect(rangeOf("backend tools"), rangeOf(server));
+  VersionRange needed = intersect(intersect(rangeOf("backend tools"), rangeOf("backend lint")), rangeOf(server));
   if (kind == 'b') needed = intersect(needed, rangeOf(frontend == "vite" ? "vite" : "cra"));
   return needed;
 }

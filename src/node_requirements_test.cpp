@@ -69,12 +69,13 @@ TEST(NodeNeeded, EachKindNeedsWhatAllOfItsPartsTake) {
     const char* expected;
   };
   const Case cases[] = {
-      {'a', "express", "", "^20.0.0 || >=22.0.0"},
-      {'a', "fastify", "", ">=22.0.0"},
-      {'b', "express", "cra", "^20.0.0 || >=22.0.0"},
-      {'b', "fastify", "cra", ">=22.0.0"},
-      {'b', "express", "vite", "^20.19.0 || >=22.12.0"},
-      {'b', "fastify", "vite", ">=22.12.0"},
+      // the backend's linter takes the most of all web parts
+      {'a', "express", "", ">=22.18.0"},
+      {'a', "fastify", "", ">=22.18.0"},
+      {'b', "express", "cra", ">=22.18.0"},
+      {'b', "fastify", "cra", ">=22.18.0"},
+      {'b', "express", "vite", ">=22.18.0"},
+      {'b', "fastify", "vite", ">=22.18.0"},
       {'c', "", "", "^22.13.0 || ^24.3.0 || >=26.0.0"},
   };
   for (const Case& c : cases) {

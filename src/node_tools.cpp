@@ -14,6 +14,10 @@ Command backendInit() { return {"npm", {"init", "-y"}, "backend"}; }
 Command backendDevTools(std::vector<std::string> typePackages) {
   std::vector<std::string> args = {"install", "--prefix", "backend", "--save-dev", "nodemon", "typescript@5", "ts-node"};
   args.insert(args.end(), typePackages.begin(), typePackages.end());
+  // The linter (npm run lint, backend/eslint.config.mjs). ESLint's major is
+  // named: typescript-eslint's peer range lists each one it supports, and a
+  // newer ESLint would fail the install until it does.
+  for (const char* linter : {"eslint@10", "@eslint/js@10", "typescript-eslint"}) args.emplace_back(linter);
   return {"npm", std::move(args), ""};
 }
 
@@ -85,18 +89,47 @@ Command npmConfigYesCommand() { return {"npm", {"config", "get", "yes"}, ""}; }
 
 Command nodeVersionCommand() { return {"node", {"--version"}, ""}; }
 
+namespace {
+
+// What git takes from the environment to find another repository, index,
+// object store or work tree than the one in the working directory: the list
+// that `git rev-parse --local-env-vars` prints (git 2.39), less the
+// configuration given with -c (GIT_CONFIG_PARAMETERS, GIT_CONFIG_COUNT),
+// which git itself keeps when it runs a command in another repository, plus
+// GIT_NAMESPACE, which redirects the refs.
+const std::vector<std::string> gitRepositoryVariables = {
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_CONFIG", "GIT_OBJECT_DIRECTORY", "GIT_DIR", "GIT_WORK_TREE",
+    "GIT_IMPLICIT_WORK_TREE", "GIT_GRAFT_FILE", "GIT_INDEX_FILE", "GIT_NO_REPLACE_OBJECTS", "GIT_REPLACE_REF_BASE",
+    "GIT_PREFIX", "GIT_INTERNAL_SUPER_PREFIX", "GIT_SHALLOW_FILE", "GIT_COMMON_DIR", "GIT_NAMESPACE",
+};
+
+Command git(std::vector<std::string> args) { return {"git", std::move(args), "", gitRepositoryVariables}; }
+
+// What is staged below the pathspecs, NUL-separated.
+Command stagedBelow(std::vector<std::string> pathspecs) {
+  std::vector<std::string> args = {"ls-files", "-z", "--cached", "--"};
+  args.insert(args.end(), pathspecs.begin(), pathspecs.end());
+  return git(std::move(args));
+}
+
+}  // namespace
+
 GitCommands gitCommands() {
   // useConfigOnly: an identity git would only guess from the user and host
   // names is none the user chose; the commit itself then takes the
   // configured one. Quiet: git's hints and the list of every file committed
   // would bury the tool's own lines.
   return {
-      {"git", {"rev-parse", "--is-inside-work-tree"}, ""},
-      {"git", {"-c", "user.useConfigOnly=true", "var", "GIT_AUTHOR_IDENT"}, ""},
-      {"git", {"-c", "user.useConfigOnly=true", "var", "GIT_COMMITTER_IDENT"}, ""},
-      {"git", {"init", "-q"}, ""},
-      {"git", {"add", "-A"}, ""},
-      {"git", {"commit", "-q", "-m", firstCommitMessage()}, ""},
+      git({"rev-parse", "--is-inside-work-tree"}),
+      git({"-c", "safe.directory=*", "rev-parse", "--is-inside-work-tree"}),
+      git({"-c", "user.useConfigOnly=true", "var", "GIT_AUTHOR_IDENT"}),
+      git({"-c", "user.useConfigOnly=true", "var", "GIT_COMMITTER_IDENT"}),
+      git({"init", "-q"}),
+      git({"add", "-A"}),
+      stagedBelow({":(glob)**/node_modules", ":(glob)**/node_modules/**"}),
+      stagedBelow({":(glob)**/.env", ":(glob)**/.env.*", ":(glob,exclude)**/.env.example"}),
+      stagedBelow({"backend/dist", "frontend/build", "frontend/dist"}),
+      git({"commit", "-q", "-m", firstCommitMessage()}),
       {"rm", {"-rf", "./.git"}, ""},
   };
 }
@@ -115,6 +148,8 @@ std::vector<std::pair<std::string, std::string>> backendScripts(bool withStaticS
       {"start", "node dist/index.js"},
       // Node's own test runner with ts-node's hook, as the editor's test configuration runs it
       {"test", "node -r ts-node/register --test test/index.test.ts"},
+      // ESLint over the backend, as eslint.config.mjs says
+      {"lint", "eslint ."},
   };
 }
 

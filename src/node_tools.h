@@ -40,14 +40,27 @@ Command reactNativeCommand(bool withRepository = false);
 Command nodeVersionCommand();
 
 // The project's repository (--git): the questions asked before it is made
-// (each answered by git itself), the three commands that make it, and the
-// removal of a .git they left half-made.
+// (each answered by git itself), the three commands that make it, the
+// questions about what `add` staged, and the removal of a .git they left
+// half-made. Every git command runs in the project directory with git's
+// variables that would point it at another repository, index or work tree
+// removed from its environment.
 struct GitCommands {
   Command insideWorkTree;  // prints "true" inside a work tree (or "false" in a .git); fails outside
+  // The same question with every owner's repository taken as safe: succeeds
+  // where the first failed only because git does not trust the repository's
+  // owner (safe.directory).
+  Command insideAnyOwnersWorkTree;
   Command authorIdentity;  // fail when git has no configured identity
   Command committerIdentity;
   Command init;
   Command add;
+  // Each lists what is staged of its kind (NUL-separated): installed
+  // packages, environment files other than examples, build output (the
+  // build directories are the pathspecs after "--").
+  Command stagedPackages;
+  Command stagedSecrets;
+  Command stagedBuildOutput;
   Command commit;
   Command removeRepository;
 };
@@ -62,8 +75,8 @@ Command npmConfigYesCommand();
 // The backend's package.json scripts, each a name and its command line:
 // "dev" (restarts on changes below src), "build" (the project's own
 // TypeScript; with the static site copied beside the compiled entry),
-// "start" (the compiled entry) and "test" (the sample test, in place of npm
-// init's placeholder that fails).
+// "start" (the compiled entry), "test" (the sample test, in place of npm
+// init's placeholder that fails) and "lint" (ESLint).
 std::vector<std::pair<std::string, std::string>> backendScripts(bool withStaticSite);
 
 // For the next steps: the backend as the "Start Backend" task starts it, the

@@ -91,14 +91,20 @@ struct RemoveGitStep {
 
 // Makes the project directory a git repository with a first commit (--git):
 // only after a run without failures, and only where git is on PATH, the
-// directory lies in no work tree yet, no repository of a generator's own
-// stands in it, and git knows the user's name and e-mail address; otherwise
-// a line says why not. A .git that a failed or interrupted command
+// directory lies in no work tree yet (nor in one git does not trust), no
+// repository of a generator's own stands in it, every .gitignore and
+// .gitattributes is a regular file, and git knows the user's name and e-mail
+// address; otherwise a line says why not and one how to make it by hand, and
+// the run ends with status 1. Before the commit, what is staged is checked:
+// installed packages, environment files (other than examples) or build
+// output that the project's .gitignore let in mean no commit, a line naming
+// them, and the .git removed. A .git that a failed or interrupted command
 // leaves behind is removed again.
 struct RepositoryStep {
   GitCommands git;
   std::vector<std::string> nestedRepositories;  // "frontend/.git": must not exist
   std::string label;
+  std::string byHand;  // the commands that make it by hand, from where the tool was started
 };
 
 // Writes one file through the one safe writer.

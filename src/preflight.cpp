@@ -4,6 +4,7 @@
 
 #include "file_system.h"
 #include "file_writers.h"
+#include "first_commit.h"
 #include "messages.h"
 #include "text.h"
 
@@ -13,6 +14,7 @@ namespace {
 // run of a directory still to be made) an empty one that takes everything.
 struct Project {
   bool exists = true;
+  std::string nearestExisting;  // when it does not exist: where it would be made
 
   EntryStatus inspect(const std::string& path, std::string_view shownAs = {}) const {
     return exists ? inspectEntry(path, shownAs) : EntryStatus{};
@@ -47,8 +49,10 @@ struct Simulation {
   std::vector<std::string> willExist;  // directories that earlier steps make
   std::vector<Lane> closed;
   bool ended = false;
+  bool failures = false;  // a step before will fail and count
 
   void fail(Forecast& forecast, Forecast::Effect effect, std::string line, int exitStatus = 0) {
+    if (effect == Forecast::Effect::Counted || effect == Forecast::Effect::ClosesLane) failures = true;
     forecast.effect = effect;
     forecast.line = std::move(line);
     forecast.exitStatus = exitStatus;
@@ -127,7 +131,17 @@ struct Simulation {
   void operator()(const GuardStep&, const Step&, Forecast&) {}
   void operator()(const CommandStep&, const Step&, Forecast&) {}
   void operator()(const RemoveGitStep&, const Step&, Forecast&) {}
-  void operator()(const RepositoryStep&, const Step&, Forecast&) {}
+  // What keeps the repository from being made that is there already; what
+  // the run's own steps add (a generator's .git, what .gitignore lets into
+  // the commit) is found by the run.
+  void operator()(const RepositoryStep& step, const Step&, Forecast& forecast) {
+    if (failures) {
+      fail(forecast, Forecast::Effect::Reported, noRepositoryAfterFailuresLine());
+      return;
+    }
+    const RepositoryCheck check = checkForRepository(step, project.exists, project.nearestExisting);
+    if (check.whyNot) fail(forecast, Forecast::Effect::Counted, *check.whyNot);
+  }
   void operator()(const PackageJsonStep&, const Step&, Forecast&) {}
   // In a package.json that a command of the run makes.
   void operator()(const PackageScriptsStep&, const Step&, Forecast&) {}
@@ -254,11 +268,11 @@ std::string replaceRefusedLine() {
 
 std::string replacedLine(std::string_view path) { return tr("Ersetzt: %s", {path}); }
 
-Preflight checkPlan(const Plan& plan, bool projectExists) {
-  const Project project{projectExists};
+Preflight checkPlan(const Plan& plan, bool projectExists, const std::string& nearestExisting) {
+  const Project project{projectExists, nearestExisting};
   Preflight checks;
   checks.steps.resize(plan.steps.size());
-  Simulation simulation{project, checks, {}, {}, false};
+  Simulation simulation{project, checks, {}, {}, false, false};
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
     const Step& step = plan.steps[i];
     Forecast& forecast = checks.steps[i];

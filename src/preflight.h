@@ -68,8 +68,9 @@ struct Preflight {
 
 // Made in the project directory, which is the working directory. With
 // `projectExists` false (a dry run for a directory that the run would make)
-// every entry is taken as new and every directory as writable.
-Preflight checkPlan(const Plan& plan, bool projectExists = true);
+// every entry is taken as new and every directory as writable, and git is
+// asked about `nearestExisting`, the directory the project would be made in.
+Preflight checkPlan(const Plan& plan, bool projectExists = true, const std::string& nearestExisting = "");
 
 // How the run deals with the files it would replace.
 enum class Consent {

@@ -62,6 +62,10 @@ TemplateFields templateFields(const Config& config) {
       {"NginxImage", std::string(nginxImage)},
       // What the Service publishes: the port the compose file publishes too
       {"ServicePort", std::to_string(config.NginxPort != 0 ? config.NginxPort : config.BackendPort)},
+      // the README's commands, as the next steps name them
+      {"BackendStartCommand", commandLine(startBackendCommand())},
+      {"FrontendStartCommand", commandLine(startFrontendCommand(config.Frontend))},
+      {"FrontendName", config.Frontend == "vite" ? "Vite" : "create-react-app"},
   };
 }
 

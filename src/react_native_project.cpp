@@ -10,7 +10,7 @@ Plan initializeReactNativeProject(const Config& config, const ProjectPlace& plac
   // and ends with status 1 (there is no success line to replace).
   plan.steps.push_back(CommandStep{reactNativeCommand(config.Git), tr("React Native"),
                                    FetchConsent{npmConfigYesCommand(), "@react-native-community/cli"}});
-  if (config.Git) plan.steps.push_back(repositoryStep({"MyReactNativeApp/.git"}));
+  if (config.Git) plan.steps.push_back(repositoryStep(place, {"MyReactNativeApp/.git"}));
   plan.nextSteps = nextStepLines(place, {commandNextStep(tr("Metro starten"), startMetroCommand())});
   return plan;
 }

@@ -7,6 +7,7 @@
 #include "node_tools.h"
 #include "project_fields.h"
 #include "shell_words.h"
+#include "textbausteine/backend_eslint_config.h"
 #include "textbausteine/backend_ts_config.h"
 
 std::shared_ptr<const TemplateFields> sharedFields(const Config& config) {
@@ -48,6 +49,7 @@ std::vector<Step> backendSetup(std::string_view serverChoice, bool withStaticSit
   steps.push_back(
       PackageScriptsStep{"backend", backendScripts(withStaticSite), tr("Fehler beim Eintragen der Skripte: %s")});
   steps.push_back(projectFile("backend/tsconfig.json", textbausteine::BackendTsConfigTemplate, data));
+  steps.push_back(projectFile("backend/eslint.config.mjs", textbausteine::BackendEslintConfigTemplate, data));
   return steps;
 }
 
@@ -65,8 +67,12 @@ Ports editorPorts(const Config& config) {
   return Ports{config.FrontendPort, config.BackendPort, config.Frontend, config.DirName};
 }
 
-Step repositoryStep(std::vector<std::string> nestedRepositories) {
-  return RepositoryStep{gitCommands(), std::move(nestedRepositories), tr("Git")};
+Step repositoryStep(const ProjectPlace& place, std::vector<std::string> nestedRepositories) {
+  GitCommands git = gitCommands();
+  // Without -q: by hand, git's own words are welcome.
+  const std::string byHand = commandLine({"git", {"init"}, ""}) + " && " + commandLine(git.add) + " && " +
+                             commandLine({"git", {"commit", "-m", firstCommitMessage()}, ""});
+  return RepositoryStep{std::move(git), std::move(nestedRepositories), tr("Git"), inProject(place, "", byHand)};
 }
 
 namespace {
@@ -80,19 +86,21 @@ std::size_t columns(std::string_view text) {
 
 }  // namespace
 
+std::string inProject(const ProjectPlace& place, std::string_view directory, std::string_view commands) {
+  // Relative to where the tool was started, so that the line can be pasted
+  // into the same shell.
+  std::string dir = place.shownDir.empty() ? std::string(directory) : joinPath(place.shownDir, directory);
+  if (dir.starts_with('-')) dir = "./" + dir;  // not an option of cd
+  if (dir.empty() || dir == ".") return std::string(commands);
+  return "cd " + shellQuote(dir) + " && " + std::string(commands);
+}
+
 std::vector<std::string> nextStepLines(const ProjectPlace& place, const std::vector<NextStep>& steps) {
   std::size_t width = 0;
   for (const NextStep& step : steps) width = std::max(width, columns(step.label));
   std::vector<std::string> lines = {tr("Nächste Schritte:")};
   for (const NextStep& step : steps) {
-    std::string text = step.text;
-    if (step.inProject) {
-      // Relative to where the tool was started, so that the line can be
-      // pasted into the same shell.
-      std::string dir = place.shownDir.empty() ? *step.inProject : joinPath(place.shownDir, *step.inProject);
-      if (dir.starts_with('-')) dir = "./" + dir;  // not an option of cd
-      if (!dir.empty() && dir != ".") text = "cd " + shellQuote(dir) + " && " + text;
-    }
+    const std::string text = step.inProject ? inProject(place, *step.inProject, step.text) : step.text;
     lines.push_back("  " + step.label + ":" + std::string(width - columns(step.label) + 1, ' ') + text);
   }
   return lines;

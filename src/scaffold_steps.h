@@ -29,7 +29,7 @@ FileStep fileIfMissing(std::string path, std::string_view text, std::shared_ptr<
                        std::string failureText);
 
 // The backend in backend/ (its directory made before): the installs, the
-// package.json scripts and tsconfig.json. withStaticSite: the backend serves
+// package.json scripts, tsconfig.json and eslint.config.mjs. withStaticSite: the backend serves
 // backend/src/static.
 std::vector<Step> backendSetup(std::string_view serverChoice, bool withStaticSite,
                                const std::shared_ptr<const TemplateFields>& data);
@@ -47,7 +47,11 @@ Ports editorPorts(const Config& config);
 // The project's repository with its first commit (--git), the last step of a
 // plan. `nestedRepositories`: where a generator could have left a repository
 // of its own.
-Step repositoryStep(std::vector<std::string> nestedRepositories);
+Step repositoryStep(const ProjectPlace& place, std::vector<std::string> nestedRepositories);
+
+// The commands as a line to paste where the tool was started: with the cd
+// into `directory` of the project ("" for its root) where that is elsewhere.
+std::string inProject(const ProjectPlace& place, std::string_view directory, std::string_view commands);
 
 // The "Nächste Schritte:" block: each entry a label and a command or address;
 // `inProject` entries are commands to run in a directory of the project

@@ -3,11 +3,13 @@
 #include "kubernetes_manifests.h"
 #include "messages.h"
 #include "node_tools.h"
+#include "textbausteine/backend_env_example.h"
 #include "textbausteine/docker_compose.h"
 #include "textbausteine/small_web_project_dockerfile.h"
 #include "textbausteine/small_web_project_express_index.h"
 #include "textbausteine/small_web_project_fastify_index.h"
 #include "textbausteine/small_web_project_index_html.h"
+#include "textbausteine/small_web_project_readme.h"
 #include "textbausteine/small_web_project_sample_test.h"
 #include "workspace_defaults.h"
 
@@ -39,9 +41,14 @@ Plan initializeSmallWebProject(const Config& config, const ProjectPlace& place) 
   add(fileIfMissing("backend/src/static/style.css", textbausteine::SmallWebProjectStyleCssTemplate, data,
                     tr("Fehler beim Schreiben der ersten Seite: %s")));
   addAll(sampleTest(textbausteine::SmallWebProjectSampleTestTemplate, data));
+  // What a teammate reads first, and the settings the backend's .env takes.
+  add(fileIfMissing("README.md", textbausteine::SmallWebProjectReadmeTemplate, data,
+                    tr("Fehler beim Schreiben von README.md: %s")));
+  add(fileIfMissing("backend/.env.example", textbausteine::BackendEnvExampleTemplate, data,
+                    tr("Fehler beim Schreiben von backend/.env.example: %s")));
 
   addAll(copy_default_files(editorPorts(config), place.absoluteDir));
-  if (config.Git) add(repositoryStep({}));
+  if (config.Git) add(repositoryStep(place, {}));
 
   plan.successLine = tr("Kleines Webprojekt erfolgreich initialisiert.");
   const std::string port = std::to_string(config.BackendPort);

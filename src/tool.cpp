@@ -104,6 +104,18 @@ int withLostOutput(int status) {
   return status == 0 ? 1 : status;
 }
 
+// The directory a project still to be made would be made in: the nearest of
+// its parents that exists ("." when a relative path has none).
+std::string nearestExistingDirectory(const std::string& path) {
+  std::string candidate = cleanPath(path);
+  for (;;) {
+    const std::size_t slash = candidate.rfind('/');
+    if (slash == std::string::npos) return ".";
+    candidate = slash == 0 ? "/" : candidate.substr(0, slash);
+    if (candidate == "/" || checkDirectory(candidate).verdict == DirectoryCheck::Verdict::Exists) return candidate;
+  }
+}
+
 }  // namespace
 
 int runTool(const std::vector<std::string>& arguments, int inputFd, bool inputIsTerminal) {
@@ -187,7 +199,7 @@ int runTool(const std::vector<std::string>& arguments, int inputFd, bool inputIs
   }
 
   const Plan plan = planFor(chosen.option, chosen.config, place);
-  const Preflight checks = checkPlan(plan, exists);
+  const Preflight checks = checkPlan(plan, exists, exists ? "" : nearestExistingDirectory(*line.directory));
   const Consent consent = consentFor(checks, line.overwrite, line.answers.yes, inputIsTerminal);
   if (line.dryRun) {
     DryRun dry = describePlan(plan, checks, place.shownDir, consent);

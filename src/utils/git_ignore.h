@@ -4,7 +4,9 @@
 
 namespace utils {
 
-// .gitignore of the web kinds; written only where the project has none.
+// .gitignore of the web kinds; written only where the project has none. The
+// editor's own state stays out; the tasks and debug configurations the tool
+// writes are the team's and go into the repository.
 inline constexpr std::string_view Git_ignore = R"TEXT(
 **/.env
 **/.env.*
@@ -14,7 +16,9 @@ frontend/node_modules
 backend/dist
 frontend/build
 frontend/dist
-.vscode
+.vscode/*
+!.vscode/tasks.json
+!.vscode/launch.json
 .idea
 .DS_Store
 )TEXT";

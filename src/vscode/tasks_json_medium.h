@@ -116,6 +116,15 @@ inline constexpr std::string_view TasksJsonMedium = R"TEXT({
       }
     },
     {
+      "label": "Lint Backend",
+      "type": "shell",
+      "command": "npm run lint",
+      "options": {
+        "cwd": "${workspaceFolder}/backend"
+      },
+      "problemMatcher": ["$eslint-stylish"]
+    },
+    {
       "type": "shell",
       "label": "Docker Build",
       "command": "docker build -t {{.DirName}} .",

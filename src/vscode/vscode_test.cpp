@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -58,6 +59,7 @@ const Keys killTask = {"label", "type", "windows", "linux", "osx", "presentation
 const Keys installTask = {"label", "type", "command", "options"};
 const Keys startTask = {"label", "type", "command", "options", "isBackground", "problemMatcher"};
 const Keys dockerTask = {"type", "label", "command", "group"};
+const Keys lintTask = {"label", "type", "command", "options", "problemMatcher"};
 const Keys terminateTask = {"label", "command", "type", "problemMatcher"};
 const Keys onlyFrontendTask = {"label", "type", "command", "dependsOn", "options", "isBackground", "problemMatcher"};
 const Keys testConfig = {"type", "request", "name", "runtimeArgs", "program", "cwd", "console", "internalConsoleOptions"};
@@ -84,6 +86,14 @@ void expectKillTask(const Json& tasks, const std::string& port) {
 
 void expectCommonTasks(const Json& document, const std::string& imageName) {
   const Json& tasks = document["tasks"];
+  // the backend's lint script, its findings as the editor's problems
+  const Json* lint = entryNamed(tasks, "label", "Lint Backend");
+  ASSERT_NE(lint, nullptr);
+  EXPECT_EQ((*lint)["command"], "npm run lint");
+  EXPECT_EQ((*lint)["options"]["cwd"], "${workspaceFolder}/backend");
+  EXPECT_EQ((*lint)["problemMatcher"], Json::parse(R"(["$eslint-stylish"])"));
+  const auto scripts = backendScripts(false);
+  EXPECT_TRUE(std::any_of(scripts.begin(), scripts.end(), [](const auto& script) { return script.first == "lint"; }));
   const Json* start = entryNamed(tasks, "label", "Start Backend");
   ASSERT_NE(start, nullptr);
   // the backend as the next steps start it, in the same directory
@@ -139,6 +149,7 @@ TEST(TasksJsonSmall, EntriesAndMembersInOrderWithTheBackendPort) {
                                                      {"Kill8800", killTask},
                                                      {"Install Backend Dependencies", installTask},
                                                      {"Start Backend", startTask},
+                                                     {"Lint Backend", lintTask},
                                                      {"Docker Build", dockerTask},
                                                      {"Terminate All Tasks", terminateTask},
                                                  }));
@@ -166,6 +177,7 @@ TEST(TasksJsonMedium, EntriesAndMembersInOrderWithBothPorts) {
                                                        {"Install Backend Dependencies", installTask},
                                                        {"Start Backend", startTask},
                                                        {"Start Frontend", startTask},
+                                                       {"Lint Backend", lintTask},
                                                        {"Docker Build", dockerTask},
                                                        {"Terminate All Tasks", terminateTask},
                                                        {"only Frontend", onlyFrontendTask},

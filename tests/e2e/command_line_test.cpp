@@ -450,7 +450,7 @@ TEST_F(CommandLine, DryRunTellsNewFromReplacedFromKept) {
                                  "  Datei neu: .dockerignore\n", "  Datei neu: backend/src/static/index.html\n",
                                  "  Datei neu: backend/src/static/style.css\n",
                                  "  Befehl in backend: npm init -y\n",
-                                 "  Datei bearbeitet: backend/package.json (scripts dev, build, start, test)\n"}) {
+                                 "  Datei bearbeitet: backend/package.json (scripts dev, build, start, test, lint)\n"}) {
     EXPECT_NE(dry.out.find(line), std::string::npos) << line << dry.out;
   }
   EXPECT_EQ(snapshot(scratch.work), before);
@@ -460,7 +460,7 @@ TEST_F(CommandLine, DryRunTellsNewFromReplacedFromKept) {
   RunResult medium = run({"-n", "-k", "b", "--name", "shop", "-s", "fastify", "-y", "--overwrite"});
   EXPECT_EQ(medium.exitStatus, 0);
   EXPECT_EQ(test_support::firstOutOfOrder(
-                medium.out, {"  Datei bearbeitet: backend/package.json (scripts dev, build, start, test)\n",
+                medium.out, {"  Datei bearbeitet: backend/package.json (scripts dev, build, start, test, lint)\n",
                              "  Datei ersetzt: Dockerfile\n", "  Verzeichnis neu: nginx\n", "  Datei neu: nginx/default.conf\n",
                              "  Verzeichnis neu: docker\n", "  Datei neu: docker/start.sh\n"}),
             "")

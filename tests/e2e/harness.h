@@ -188,16 +188,18 @@ std::string interruptedLine(const std::string& signal);
 // The line (without its end) for a directory where the run would write a project file.
 std::string directoryAtFileLine(const std::string& path);
 
+// The backend's linter, last of its development tools.
+inline const std::string lintTools = "eslint@10 @eslint/js@10 typescript-eslint";
 // The command lines the stand-ins see: the express backend's packages and
 // its development tools (the small kind's, which also compresses, and the
 // medium kind's), and the React Native kind's one command.
 inline const std::string expressInstall = "npm install --prefix backend express dotenv compression";
 inline const std::string expressDevTools =
     "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/compression "
-    "@types/node";
+    "@types/node " + lintTools;
 inline const std::string mediumExpressInstall = "npm install --prefix backend express dotenv";
 inline const std::string mediumExpressDevTools =
-    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/node";
+    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/node " + lintTools;
 inline const std::string reactNativeLine =
     "npx @react-native-community/cli@latest init MyReactNativeApp --template @react-native-community/template@latest";
 

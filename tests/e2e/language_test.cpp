@@ -139,8 +139,7 @@ TEST_F(Language, TheSmallProjectSaysAllOfItInEnglish) {
                             "Creating a small web project...\n"
                             "standin: npm init -y\n"
                             "standin: npm install --prefix backend express dotenv compression\n"
-                            "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node "
-                            "@types/express @types/compression @types/node\n"
+                            "standin: " + expressDevTools + "\n"
                             "Small web project created successfully.\n"
                             "Next steps:\n"
                             "  Start the backend: cd backend && npm run dev\n"
@@ -213,6 +212,7 @@ TEST_F(Language, ADryRunInEnglish) {
   fs::create_directories(at("backend/src/static"));
   writeFile(at("Dockerfile"), "FROM my-own-image\n");
   writeFile(at(".gitignore"), "node_modules\n");
+  writeFile(scratch.root / ".gitconfig", gitIdentity);  // HOME's: the repository can be made
   RunResult result =
       runGeruest(scratch, "\n", inEnglish({"-n", "-k", "a", "--name", "shop", "-s", "express", "--git"}));
   EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -223,10 +223,10 @@ TEST_F(Language, ADryRunInEnglish) {
                 "  Existing directory: backend/src/static\n"
                 "  Command in backend: npm init -y\n"
                 "  Command in .: npm install --prefix backend express dotenv compression\n"
-                "  Command in .: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express "
-                "@types/compression @types/node\n"
-                "  Edited file: backend/package.json (scripts dev, build, start, test)\n"
+                "  Command in .: " + expressDevTools + "\n"
+                "  Edited file: backend/package.json (scripts dev, build, start, test, lint)\n"
                 "  New file: backend/tsconfig.json\n"
+                "  New file: backend/eslint.config.mjs\n"
                 "  New file: backend/src/index.ts\n"
                 "  Replaced file: Dockerfile\n"
                 "  New file: docker-compose.yml\n"
@@ -234,6 +234,8 @@ TEST_F(Language, ADryRunInEnglish) {
                 "  New file: backend/src/static/style.css\n"
                 "  New directory: backend/test\n"
                 "  New file: backend/test/index.test.ts\n"
+                "  New file: README.md\n"
+                "  New file: backend/.env.example\n"
                 "  New directory: .vscode\n"
                 "  Kept file: .gitignore\n"
                 "  New file: .dockerignore\n"
@@ -258,7 +260,7 @@ TEST_F(Language, AtATerminalYIsYesAndTheStepsAndTimeAreEnglish) {
   RunResult result = runOnTerminal(scratch, "\nmaybe\ny\nmaybe\nY\n", options);
   EXPECT_EQ(result.exitStatus, 0) << result.out;
   const std::string expected =
-      "Warning: this project needs Node.js ^20.0.0 || >=22.0.0; found Node.js 18.20.4.\n"
+      "Warning: this project needs Node.js >=22.18.0; found Node.js 18.20.4.\n"
       "Do you want to go on anyway? (y/n, Enter for n): Invalid input. Please enter 'y' or 'n'.\n"
       "Do you want to go on anyway? (y/n, Enter for n): Creating a small web project...\n"
       "These files exist already, with other content:\n"

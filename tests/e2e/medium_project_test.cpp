@@ -31,7 +31,8 @@ const std::vector<std::string> frontendCommands = {
     "npm install --prefix frontend --save-dev http-proxy-middleware@3",
 };
 const std::string backendInit = "npm init -y";
-const std::string fastifyDevTools = "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node";
+const std::string fastifyDevTools =
+    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node " + lintTools;
 const std::string fastifyInstall = "npm install --prefix backend fastify dotenv";
 
 // What the stand-in's app generator writes, after the two rewrites with
@@ -170,7 +171,7 @@ TEST_F(MediumProject, ExpressRunsItsCommandsInOrderAndWritesTheWholeProject) {
   std::vector<std::string> labels;
   for (const auto& task : tasks["tasks"]) labels.push_back(task["label"]);
   EXPECT_EQ(labels, (std::vector<std::string>{"Kill3000", "Kill8800", "Install Backend Dependencies", "Start Backend",
-                                              "Start Frontend", "Docker Build", "Terminate All Tasks",
+                                              "Start Frontend", "Lint Backend", "Docker Build", "Terminate All Tasks",
                                               "only Frontend"}));
   nlohmann::json launch = nlohmann::json::parse(read(".vscode/launch.json"));
   EXPECT_EQ(launch["configurations"][0]["url"], "http://localhost:3000");

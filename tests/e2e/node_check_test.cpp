@@ -37,7 +37,7 @@ class NodeCheck : public ::testing::Test {
 const Lines smallExpress = {"-k", "a", "--name", "shop", "-s", "express"};
 const std::string question = "Möchtest du trotzdem fortfahren? (j/n, Enter für n): ";
 const std::string tooOld =
-    "Warnung: Dieses Projekt braucht Node.js ^20.0.0 || >=22.0.0; gefunden wurde Node.js 18.20.4.\n";
+    "Warnung: Dieses Projekt braucht Node.js >=22.18.0; gefunden wurde Node.js 18.20.4.\n";
 
 Lines withYes(Lines args) {
   args.push_back("--yes");
@@ -91,15 +91,16 @@ TEST_F(NodeCheck, WithYesTheWarningStandsBeforeTheFirstCommandAndTheRunGoesOn) {
   const std::string medium = "Initialisiere ein mittleres Projekt...\n";
   const std::string reactNative = "Initialisiere ein neues React Native Projekt...\n";
   const Case cases[] = {
-      {smallExpress, "v18.20.4", "^20.0.0 || >=22.0.0", smallStart},
-      {smallExpress, "v21.7.3", "^20.0.0 || >=22.0.0", smallStart},  // between the lines npm's packages take
-      {smallExpress, "v20.0.0", "", smallStart},
-      {{"-k", "a", "--name", "shop", "-s", "fastify"}, "v20.20.2", ">=22.0.0", smallStart},
-      {{"-k", "a", "--name", "shop", "-s", "fastify"}, "v22.0.0", "", smallStart},
-      {{"-k", "b", "--name", "shop", "-s", "express"}, "v20.20.2", "", medium},
-      {{"-k", "b", "--name", "shop", "-s", "fastify", "--frontend", "vite"}, "v22.11.0", ">=22.12.0", medium},
-      {{"-k", "b", "--name", "shop", "-s", "express", "--frontend", "vite"}, "v20.18.3", "^20.19.0 || >=22.12.0",
-       medium},
+      // the backend's linter takes the most of every web kind's parts
+      {smallExpress, "v18.20.4", ">=22.18.0", smallStart},
+      {smallExpress, "v20.20.2", ">=22.18.0", smallStart},
+      {smallExpress, "v22.17.1", ">=22.18.0", smallStart},
+      {smallExpress, "v22.18.0", "", smallStart},
+      {{"-k", "a", "--name", "shop", "-s", "fastify"}, "v20.20.2", ">=22.18.0", smallStart},
+      {{"-k", "a", "--name", "shop", "-s", "fastify"}, "v24.0.0", "", smallStart},
+      {{"-k", "b", "--name", "shop", "-s", "express"}, "v20.20.2", ">=22.18.0", medium},
+      {{"-k", "b", "--name", "shop", "-s", "fastify", "--frontend", "vite"}, "v22.11.0", ">=22.18.0", medium},
+      {{"-k", "b", "--name", "shop", "-s", "express", "--frontend", "vite"}, "v23.0.0", "", medium},
       {{"-k", "c", "--name", "shop"}, "v20.20.2", "^22.13.0 || ^24.3.0 || >=26.0.0", reactNative},
       {{"-k", "c", "--name", "shop"}, "v23.1.0", "^22.13.0 || ^24.3.0 || >=26.0.0", reactNative},
       {{"-k", "c", "--name", "shop"}, "v24.3.0", "", reactNative},
@@ -137,10 +138,12 @@ TEST_F(NodeCheck, NoNodeOrNoVersionInItsAnswerLetsTheRunGoOnAsBefore) {
     bool onPath;
   };
   const Case cases[] = {
-      {"not on PATH", {}, false},
       {"fails", {"NODE_STANDIN_VERSION=v18.20.4", "NODE_STANDIN_STATUS=1"}, true},
       {"no version", {"NODE_STANDIN_VERSION=Welcome to Node.js"}, true},
       {"nothing", {"NODE_STANDIN_VERSION="}, true},
+      // last: the PATH without node removes the stand-in, and the real node
+      // would answer the cases after it
+      {"not on PATH", {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

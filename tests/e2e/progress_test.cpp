@@ -72,7 +72,7 @@ TEST_F(Progress, EachCommandHasItsStepLineAtATerminalAndThePipeStaysAsItWas) {
        {"-y", "-k", "a", "--name", "shop", "-s", "fastify"},
        {"[1/4] Backend: npm init -y", "[2/4] Backend: npm install --prefix backend fastify dotenv",
         "[3/4] Backend: npm install --prefix backend @fastify/static @fastify/compress",
-        "[4/4] Backend: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node"},
+        "[4/4] Backend: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node " + lintTools},
        "Kleines Webprojekt erfolgreich initialisiert."},
       {"a, express, --git",
        {"-y", "-k", "a", "--name", "shop", "-s", "express", "--git"},

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "harness.h"
 
@@ -45,6 +47,13 @@ const std::string failingGit =
 
 const Lines smallExpress = {"-y", "-k", "a", "--name", "shop", "-s", "express", "--git"};
 const std::string made = "Git-Repository angelegt, erster Commit: „Projektgerüst von geruest“.\n";
+const std::string no = "Es wurde kein Git-Repository angelegt: ";
+// The line after every reason, for a project in `directory` (empty: the working directory).
+std::string byHand(const std::string& directory = "") {
+  return "Das Projekt selbst ist vollständig. Das Repository von Hand anlegen, sobald das behoben ist: " +
+         (directory.empty() ? "" : "cd " + directory + " && ") +
+         "git init && git add -A && git commit -m 'Projektgerüst von geruest'\n";
+}
 
 TEST_F(Repository, AFreshProjectBecomesARepositoryWithOneCleanFirstCommit) {
   struct Case {
@@ -55,9 +64,14 @@ TEST_F(Repository, AFreshProjectBecomesARepositoryWithOneCleanFirstCommit) {
     bool ignores;               // writes the .gitignore that keeps installs and secrets out
   };
   const Case cases[] = {
-      {"a", smallExpress, {".gitignore", "Dockerfile", "backend/package.json", "backend/src/index.ts"}, "", true},
+      {"a", smallExpress,
+       {".gitignore", "Dockerfile", "backend/package.json", "backend/src/index.ts", ".vscode/tasks.json",
+        ".vscode/launch.json", "README.md", "backend/.env.example"},
+       "", true},
       {"b", {"-y", "-k", "b", "--name", "shop", "-s", "fastify", "--git"},
-       {"frontend/package.json", "backend/src/index.ts", "docker-compose.yml"}, "", true},
+       {"frontend/package.json", "backend/src/index.ts", "docker-compose.yml", ".vscode/tasks.json",
+        ".vscode/launch.json", "README.md", "backend/.env.example"},
+       "", true},
       {"c", {"-y", "-k", "c", "--name", "shop", "--git"}, {"MyReactNativeApp/App.tsx"}, "MyReactNativeApp/App.tsx", false},
   };
   writeFile(scratch.root / ".gitconfig", gitIdentity);
@@ -69,6 +83,9 @@ TEST_F(Repository, AFreshProjectBecomesARepositoryWithOneCleanFirstCommit) {
       fs::create_directories(scratch.work / "backend/node_modules/left-pad");
       writeFile(scratch.work / "backend/node_modules/left-pad/index.js", "module.exports = 1;\n");
       writeFile(scratch.work / "backend/.env", "SECRET=1\n");
+      // the editor's own state, beside the team's configurations
+      fs::create_directories(scratch.work / ".vscode");
+      writeFile(scratch.work / ".vscode/settings.json", "{}\n");
     }
     if (!c.generatorFile.empty()) {
       fs::create_directories((scratch.work / c.generatorFile).parent_path());
@@ -86,6 +103,7 @@ TEST_F(Repository, AFreshProjectBecomesARepositoryWithOneCleanFirstCommit) {
       EXPECT_TRUE(fs::exists(scratch.work / "backend/.env"));
       EXPECT_FALSE(contains(files, "backend/node_modules/left-pad/index.js"));
       EXPECT_FALSE(contains(files, "backend/.env"));
+      EXPECT_FALSE(contains(files, ".vscode/settings.json"));
     }
     // no repository inside it, entered as a bare reference
     for (const std::string& entry : git(scratch.work, "ls-files -s")) EXPECT_FALSE(entry.starts_with("160000")) << entry;
@@ -116,7 +134,6 @@ TEST_F(Repository, WhereNoRepositoryCanBeMadeALineSaysWhyAndNoGitDirectoryIsLeft
     fs::path project;              // where the project goes, below the working directory
     bool repositoryThere = false;  // whether a .git is there after the run (not ours)
   };
-  const std::string no = "Es wurde kein Git-Repository angelegt: ";
   const std::string noIdentity = no +
                                  "git fehlt der Name oder die E-Mail-Adresse für den Commit (einzurichten mit git "
                                  "config --global user.name und user.email).\n";
@@ -129,6 +146,27 @@ TEST_F(Repository, WhereNoRepositoryCanBeMadeALineSaysWhyAndNoGitDirectoryIsLeft
          writeFile(s.work / "shop/.git", "gitdir: /nonexistent\n");
        },
        no + "im Projektverzeichnis steht schon ein .git.\n", "shop", true},
+      // git would wait for ever on a FIFO it reads before it adds
+      {"a FIFO as .gitignore", gitIdentity, {},
+       [](const Scratch& s) {
+         fs::create_directories(s.work / "shop");
+         ASSERT_EQ(::mkfifo((s.work / "shop/.gitignore").c_str(), 0644), 0);
+       },
+       no + ".gitignore ist keine gewöhnliche Datei; git liest sie, bevor es Dateien aufnimmt.\n", "shop"},
+      {"a FIFO as .gitattributes below", gitIdentity, {},
+       [](const Scratch& s) {
+         fs::create_directories(s.work / "shop/backend/src");
+         ASSERT_EQ(::mkfifo((s.work / "shop/backend/src/.gitattributes").c_str(), 0644), 0);
+       },
+       no + "backend/src/.gitattributes ist keine gewöhnliche Datei; git liest sie, bevor es Dateien aufnimmt.\n",
+       "shop"},
+      {"a link as .gitignore, which git does not read", gitIdentity, {},
+       [](const Scratch& s) {
+         fs::create_directories(s.work / "shop");
+         writeFile(s.work / "ignored", "node_modules/\n");
+         fs::create_symlink("../ignored", s.work / "shop/.gitignore");
+       },
+       no + ".gitignore ist keine gewöhnliche Datei; git liest sie, bevor es Dateien aufnimmt.\n", "shop"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,10 +179,25 @@ TEST_F(Repository, WhereNoRepositoryCanBeMadeALineSaysWhyAndNoGitDirectoryIsLeft
     RunOptions options;
     options.env = c.env;
     RunResult result = run(args, options);
-    EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
-    EXPECT_NE(result.out.find(c.line + smallSuccess), std::string::npos) << result.out;
+    // complete, with its next steps, but a script learns there is no repository
+    EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find(c.line + byHand("shop") + smallSuccess + "Nächste Schritte:\n"), std::string::npos)
+        << result.out;
     EXPECT_EQ(fs::exists(fs::symlink_status(scratch.work / c.project / ".git")), c.repositoryThere);
     EXPECT_TRUE(fs::exists(scratch.work / c.project / "Dockerfile"));  // the project itself is made
+
+    // The dry run finds the same reason before anything is made.
+    emptyWork(scratch);
+    if (c.before) c.before(scratch);
+    args.insert(args.begin(), "-n");
+    RunResult dry = run(args, options);
+    EXPECT_EQ(dry.exitStatus, 1) << dry.out;
+    EXPECT_NE(dry.out.find("Git-Arbeitsbaum liegt und git Name und E-Mail-Adresse kennt)\n"
+                           "  Befehl in shop: git add -A\n"
+                           "  Befehl in shop: git commit -q -m 'Projektgerüst von geruest'\n"
+                           "    " + c.line),
+              std::string::npos)
+        << dry.out;
   }
 }
 
@@ -152,12 +205,26 @@ TEST_F(Repository, InsideTheUsersWorkTreeNothingIsDoneToIt) {
   writeFile(scratch.root / ".gitconfig", gitIdentity);
   ASSERT_EQ(git(scratch.work, "init -q"), Lines{});
   ASSERT_TRUE(fs::is_directory(scratch.work / ".git"));
+  // The dry run of a directory still to be made, some levels down, knows it already.
+  for (const std::string directory : {"shop", "apps/web/shop"}) {
+    SCOPED_TRACE(directory);
+    Lines dryArgs = smallExpress;
+    dryArgs.insert(dryArgs.begin(), "-n");
+    dryArgs.push_back(directory);
+    RunResult dry = run(dryArgs);
+    EXPECT_EQ(dry.exitStatus, 1) << dry.out;
+    EXPECT_TRUE(dry.out.ends_with("'Projektgerüst von geruest'\n    Es wurde kein Git-Repository angelegt: das "
+                                  "Projektverzeichnis liegt schon in einem Git-Arbeitsbaum.\n"))
+        << dry.out;
+  }
+  EXPECT_FALSE(fs::exists(scratch.work / "shop"));
+  EXPECT_FALSE(fs::exists(scratch.work / "apps"));
   Lines args = smallExpress;
   args.push_back("shop");
   RunResult result = run(args);
-  EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+  EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
   EXPECT_NE(result.out.find("Es wurde kein Git-Repository angelegt: das Projektverzeichnis liegt schon in einem "
-                            "Git-Arbeitsbaum.\n" + smallSuccess),
+                            "Git-Arbeitsbaum.\n" + byHand("shop") + smallSuccess),
             std::string::npos)
       << result.out;
   EXPECT_FALSE(fs::exists(scratch.work / "shop/.git"));
@@ -179,8 +246,9 @@ TEST_F(Repository, WithoutGitOnPathOrAfterAFailedStepNoRepositoryIsMade) {
   RunOptions missing;
   missing.path = pathWithout(scratch, {"git"});
   RunResult withoutGit = run(smallExpress, missing);
-  EXPECT_EQ(withoutGit.exitStatus, 0) << withoutGit.out;
-  EXPECT_NE(withoutGit.out.find("Es wurde kein Git-Repository angelegt: git ist nicht im PATH.\n" + smallSuccess),
+  EXPECT_EQ(withoutGit.exitStatus, 1) << withoutGit.out;
+  EXPECT_NE(withoutGit.out.find("Es wurde kein Git-Repository angelegt: git ist nicht im PATH.\n" + byHand() +
+                                smallSuccess),
             std::string::npos)
       << withoutGit.out;
   EXPECT_FALSE(fs::exists(scratch.work / ".git"));
@@ -203,9 +271,9 @@ TEST_F(Repository, TheGeneratorsOwnRepositoryIsNoneToCommitAround) {
   writeFile(scratch.root / ".gitconfig", gitIdentity);
   fs::create_directories(scratch.work / "frontend/.git");
   RunResult result = run({"-y", "-k", "b", "--name", "shop", "-s", "express", "--git"});
-  EXPECT_EQ(result.exitStatus, 0) << result.out;
+  EXPECT_EQ(result.exitStatus, 1) << result.out;
   EXPECT_NE(result.out.find("Es wurde kein Git-Repository angelegt: frontend/.git ist ein Repository für sich, "
-                            "dessen Dateien der erste Commit nicht aufnähme.\n"),
+                            "dessen Dateien der erste Commit nicht aufnähme.\n" + byHand()),
             std::string::npos)
       << result.out;
   EXPECT_FALSE(fs::exists(scratch.work / ".git"));
@@ -252,6 +320,7 @@ TEST_F(Repository, AStopSignalDuringTheGitCommandsLeavesNoRepository) {
 }
 
 TEST_F(Repository, TheDryRunListsTheThreeCommandsLast) {
+  writeFile(scratch.root / ".gitconfig", gitIdentity);
   RunResult dry = run({"-n", "-y", "-k", "a", "--name", "shop", "-s", "express", "--git", "shop"});
   EXPECT_EQ(dry.exitStatus, 0);
   EXPECT_TRUE(dry.out.ends_with(
@@ -261,6 +330,94 @@ TEST_F(Repository, TheDryRunListsTheThreeCommandsLast) {
       "  Befehl in shop: git commit -q -m 'Projektgerüst von geruest'\n"))
       << dry.out;
   EXPECT_TRUE(fs::is_empty(scratch.work));
+}
+
+TEST_F(Repository, GitsVariablesForAnotherRepositoryDoNotMoveTheCommit) {
+  writeFile(scratch.root / ".gitconfig", gitIdentity);
+  const fs::path other = scratch.root / "other";
+  fs::create_directories(other / "tree");
+  ASSERT_EQ(gitOutput(other, "init -q"), "");
+  writeFile(other / "tree/theirs.txt", "not the project's\n");
+  RunOptions options;
+  options.env = {"GIT_DIR=" + (other / ".git").string(), "GIT_WORK_TREE=" + (other / "tree").string(),
+                 "GIT_INDEX_FILE=" + (scratch.root / "index").string(),
+                 "GIT_OBJECT_DIRECTORY=" + (scratch.root / "objects").string()};
+  RunResult result = run(smallExpress, options);
+  EXPECT_EQ(result.exitStatus, 0) << result.out;
+  EXPECT_NE(result.out.find(made), std::string::npos) << result.out;
+  const Lines files = git(scratch.work, "ls-files");
+  EXPECT_TRUE(contains(files, "Dockerfile"));
+  EXPECT_FALSE(contains(files, "theirs.txt"));
+  EXPECT_EQ(git(scratch.work, "rev-list --all").size(), 1u);
+  EXPECT_TRUE(git(other, "rev-list --all").empty());  // nothing committed there
+  EXPECT_FALSE(fs::exists(scratch.root / "index"));
+  EXPECT_FALSE(fs::exists(scratch.root / "objects"));
+}
+
+TEST_F(Repository, WhatTheUsersGitignoreLetsInIsNeverCommitted) {
+  writeFile(scratch.root / ".gitconfig", gitIdentity);
+  struct Case {
+    std::string what;
+    std::vector<std::string> files;  // made before the run
+    std::string named;               // the count and paths the line names
+    std::string entries;             // the entries it asks for
+  };
+  const Case cases[] = {
+      {"installs and a secret",
+       {"backend/node_modules/left-pad/index.js", "backend/node_modules/left-pad/package.json", "backend/.env"},
+       "3 Dateien auf, die installierte Pakete, Umgebungsdateien oder Build-Ausgabe sind "
+       "(backend/node_modules/left-pad/index.js, backend/node_modules/left-pad/package.json, backend/.env",
+       "node_modules/ .env .env.* !.env.example"},
+      {"build output and a local setting",
+       {"backend/dist/index.js", "backend/.env.local"},
+       "2 Dateien auf, die installierte Pakete, Umgebungsdateien oder Build-Ausgabe sind "
+       "(backend/.env.local, backend/dist/index.js",
+       ".env .env.* !.env.example /backend/dist/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    emptyWork(scratch);
+    writeFile(scratch.work / ".gitignore", "*.log\n");  // the user's own, kept by the run
+    for (const std::string& file : c.files) {
+      fs::create_directories((scratch.work / file).parent_path());
+      writeFile(scratch.work / file, "x\n");
+    }
+    RunResult result = run(smallExpress);
+    EXPECT_EQ(result.exitStatus, 1) << result.out;
+    EXPECT_NE(result.out.find(no +
+                              ".gitignore hält nicht fern, was nicht ins Repository gehört; der erste Commit nähme " +
+                              c.named + "). Das angefangene .git wurde wieder entfernt.\n"
+                              "In .gitignore fehlen diese Zeilen: " + c.entries + "\n" + byHand() + smallSuccess),
+              std::string::npos)
+        << result.out;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.work / ".git")));
+    EXPECT_EQ(readFile(scratch.work / ".gitignore"), "*.log\n");
+    for (const std::string& file : c.files) EXPECT_TRUE(fs::exists(scratch.work / file)) << file;
+  }
+}
+
+TEST_F(Repository, ARepositoryAboveOfAnotherOwnerIsOneAllTheSame) {
+  // git refuses a repository that is not the running user's (safe.directory)
+  // and then reads the directory as in none; a repository made there would
+  // be nested in it.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the repository to another user";
+  const Unprivileged other = unprivilegedUser();
+  if (!other.whyNot.empty() || other.uid == 0) GTEST_SKIP() << other.whyNot;
+  writeFile(scratch.root / ".gitconfig", gitIdentity);
+  ASSERT_EQ(gitOutput(scratch.work, "init -q"), "");
+  for (const auto& entry : fs::recursive_directory_iterator(scratch.work / ".git")) handOver(entry.path(), other);
+  handOver(scratch.work / ".git", other);
+  handOver(scratch.work, other);
+  Lines args = smallExpress;
+  args.push_back("shop");
+  RunResult result = run(args);
+  EXPECT_EQ(result.exitStatus, 1) << result.out;
+  EXPECT_NE(result.out.find(no + "das Projektverzeichnis liegt in einem Git-Repository, das einem anderen Benutzer "
+                                 "gehört und dem git darum nicht traut (safe.directory).\n" + byHand("shop")),
+            std::string::npos)
+      << result.out;
+  EXPECT_FALSE(fs::exists(scratch.work / "shop/.git"));
+  EXPECT_TRUE(fs::exists(scratch.work / "shop/Dockerfile"));
 }
 
 }  // namespace

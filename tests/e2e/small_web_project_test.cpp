@@ -39,7 +39,7 @@ const Lines fastifyCommands = {
     "npm init -y (in backend)",
     "npm install --prefix backend fastify dotenv",
     "npm install --prefix backend @fastify/static @fastify/compress",
-    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node",
+    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node " + lintTools,
 };
 
 // What the stand-in prints for each command line (without where it ran).
@@ -124,7 +124,8 @@ TEST_F(SmallWebProject, ExpressRunsThreeCommandsAndWritesTheProject) {
   for (const auto& [path, content] : entries) paths.push_back(path);
   // npm init ran inside backend/: no package.json in the project root.
   EXPECT_EQ(paths, (Lines{".dockerignore", ".gitignore", ".vscode", ".vscode/launch.json", ".vscode/tasks.json",
-                          "Dockerfile", "backend", "backend/package.json", "backend/src", "backend/src/index.ts",
+                          "Dockerfile", "README.md", "backend", "backend/.env.example", "backend/eslint.config.mjs",
+                          "backend/package.json", "backend/src", "backend/src/index.ts",
                           "backend/src/static", "backend/src/static/index.html",
                           "backend/src/static/style.css", "backend/test",
                           "backend/test/index.test.ts", "backend/tsconfig.json", "docker-compose.yml"}));
@@ -135,7 +136,8 @@ TEST_F(SmallWebProject, ExpressRunsThreeCommandsAndWritesTheProject) {
   Json package = parseJson(file("backend/package.json"));
   // in npm's form: npm init's order, the new ones after its own, "&&" as it is, a line break at the end
   EXPECT_EQ(keysOf(package), (Lines{"name", "version", "scripts"}));
-  EXPECT_EQ(keysOf(package["scripts"]), (Lines{"test", "dev", "build", "start"}));
+  EXPECT_EQ(keysOf(package["scripts"]), (Lines{"test", "dev", "build", "start", "lint"}));
+  EXPECT_EQ(package["scripts"]["lint"], "eslint .");
   EXPECT_NE(file("backend/package.json").find("\n    \"build\": \"tsc && node -e "), std::string::npos);
   EXPECT_TRUE(file("backend/package.json").starts_with("{\n  \"name\": \"backend\",\n  \"version\": \"1.0.0\",\n"));
   EXPECT_TRUE(file("backend/package.json").ends_with("\n  }\n}\n"));
@@ -240,8 +242,8 @@ TEST_F(SmallWebProject, FilesCarryTheChosenPortAndTheirStructure) {
   EXPECT_EQ(keysOf(tasks), (Lines{"version", "tasks", "inputs"}));
   Lines labels;
   for (const Json& task : tasks["tasks"]) labels.push_back(task.value("label", "?"));
-  EXPECT_EQ(labels, (Lines{"Kill" + port, "Install Backend Dependencies", "Start Backend", "Docker Build",
-                           "Terminate All Tasks"}));
+  EXPECT_EQ(labels, (Lines{"Kill" + port, "Install Backend Dependencies", "Start Backend", "Lint Backend",
+                           "Docker Build", "Terminate All Tasks"}));
   EXPECT_EQ(tasks["tasks"][0]["linux"]["command"], "fuser -k " + port + "/tcp");
   EXPECT_EQ(tasks["tasks"][2]["problemMatcher"]["background"]["endsPattern"], "läuft");
 
@@ -251,7 +253,7 @@ TEST_F(SmallWebProject, FilesCarryTheChosenPortAndTheirStructure) {
 
   EXPECT_EQ(file(".gitignore"),
             "\n**/.env\n**/.env.*\n!**/.env.example\nbackend/node_modules\nfrontend/node_modules\nbackend/dist\n"
-            "frontend/build\nfrontend/dist\n.vscode\n.idea\n.DS_Store\n");
+            "frontend/build\nfrontend/dist\n.vscode/*\n!.vscode/tasks.json\n!.vscode/launch.json\n.idea\n.DS_Store\n");
   // secrets, the repository, dependencies and builds of this machine stay
   // out of the build context; the frontend's production settings, no
   // secrets, come in, and the local overrides stay out after that exception
@@ -277,6 +279,8 @@ TEST_F(SmallWebProject, ProjectFilesAreReplacedWhileWorkspaceDefaultsAreKept) {
   }
   writeFile(at(".gitignore"), "mine\n");
   writeFile(at(".vscode/tasks.json"), "my tasks");
+  writeFile(at("README.md"), "my readme\n");
+  writeFile(at("backend/.env.example"), "MINE=1\n");
 
   RunResult result = run(input("fastify"));
   // The answers are piped: each replaced file is named before the first command.
@@ -291,6 +295,8 @@ TEST_F(SmallWebProject, ProjectFilesAreReplacedWhileWorkspaceDefaultsAreKept) {
   EXPECT_TRUE(file("backend/src/index.ts").starts_with("import fastify"));
   EXPECT_EQ(file(".gitignore"), "mine\n");
   EXPECT_EQ(file(".vscode/tasks.json"), "my tasks");
+  EXPECT_EQ(file("README.md"), "my readme\n");
+  EXPECT_EQ(file("backend/.env.example"), "MINE=1\n");
   EXPECT_TRUE(file(".dockerignore").starts_with("\n**/.env\n"));
   EXPECT_TRUE(file(".vscode/launch.json").starts_with("{"));
 }
@@ -339,7 +345,8 @@ TEST_F(SmallWebProject, FailedCommandsAreCountedAndEverythingIsStillWritten) {
   const std::string installs =
       "standin: npm install --prefix backend fastify dotenv\n"
       "standin: npm install --prefix backend @fastify/static @fastify/compress\n"
-      "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node\n";
+      "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node " +
+      lintTools + "\n";
   const Case cases[] = {
       {"npm missing", missing, notFound + notFound + notFound + notFound + noPackage,
        "Das Projekt wurde mit Fehlern erstellt: 4 Befehle sind fehlgeschlagen, 1 Datei konnte nicht geschrieben werden.\n"},
@@ -350,7 +357,8 @@ TEST_F(SmallWebProject, FailedCommandsAreCountedAndEverythingIsStillWritten) {
        "standin: npm init -y\nstandin: npm install --prefix backend fastify dotenv\n"
        "standin: npm install --prefix backend @fastify/static @fastify/compress\n"
        "Fehler beim Ausführen des Befehls npm: exit status 3\n"
-       "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node\n",
+       "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node " +
+           lintTools + "\n",
        "Das Projekt wurde mit Fehlern erstellt: 1 Befehl ist fehlgeschlagen.\n"},
   };
   for (const Case& c : cases) {

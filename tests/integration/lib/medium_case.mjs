@@ -13,6 +13,7 @@ import { renderedDom, serviceWorkerAfterReload, workerControlledVisit } from './
 import { projectCase } from './case.mjs';
 import { childrenOf, commandOf, containerSkip, endOf, runHealthcheck, treeSize, uidOf } from './container.mjs';
 import { checkEditorConfigurations } from './editor_configs.mjs';
+import { checkBackendLint, lintCheck } from './lint.mjs';
 import { freePort, httpGet, httpGetStatus, waitUntilFree } from './network.mjs';
 import { nextStep, withPrintedCommand } from './next_steps.mjs';
 import { checkMediumPod } from './medium_pod.mjs';
@@ -344,6 +345,8 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra', { kuberne
     await ctx.check('every editor configuration and task starts on Linux as generated', { needs: [tool] }, () =>
       checkEditorConfigurations(ctx, { backendPort, probePath: '/api/hello' }),
     );
+
+    await ctx.check(lintCheck, { needs: [tool] }, () => checkBackendLint(ctx));
 
     if (frontendKind === 'vite') {
       await ctx.check('the printed next step starts the frontend, and the printed address shows the app', { needs: [tool] }, async () => {

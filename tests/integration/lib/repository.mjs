@@ -40,6 +40,11 @@ export async function checkFirstCommit(ctx, stdout, language = 'de') {
   for (const file of ['.gitignore', 'Dockerfile', 'docker-compose.yml', 'backend/package.json', 'backend/package-lock.json', 'backend/src/index.ts']) {
     assert.ok(files.includes(file), `the first commit lacks ${file}`);
   }
+  // The editor configurations and the example settings are the team's; the settings themselves are not.
+  for (const file of ['.vscode/tasks.json', '.vscode/launch.json', 'backend/.env.example']) {
+    assert.ok(files.includes(file), `the first commit lacks ${file}`);
+  }
+  assert.ok(!files.some((file) => file.split('/').pop() === '.env'), 'the first commit holds a .env');
   const installed = files.filter((file) => file.split('/').includes('node_modules'));
   assert.deepEqual(installed, [], 'the first commit holds installed packages');
   assert.ok(fs.existsSync(path.join(ctx.project, 'backend', 'node_modules')), 'no backend/node_modules to keep out');

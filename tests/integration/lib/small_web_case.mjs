@@ -11,6 +11,7 @@ import { commandWords } from './dockerfile.mjs';
 import { containerSkip, runHealthcheck, treeSize, uidOf } from './container.mjs';
 import { checkEditorConfigurations } from './editor_configs.mjs';
 import { checkFirstCommit, gitIdentity } from './repository.mjs';
+import { checkBackendLint, lintCheck } from './lint.mjs';
 import { freePort, httpGet, waitUntilFree } from './network.mjs';
 import { nextStep, withPrintedCommand } from './next_steps.mjs';
 import { expectPodStop, expectProbesPass, podNetwork, podOf, startPodContainer, userOf } from './pod.mjs';
@@ -155,6 +156,8 @@ export function smallWebCase(framework, portBlock, { git = false, language, kube
     await ctx.check('every editor configuration and task starts on Linux as generated', { needs: [tool] }, () =>
       checkEditorConfigurations(ctx, { backendPort, probePath: '/' }),
     );
+
+    await ctx.check(lintCheck, { needs: [tool] }, () => checkBackendLint(ctx));
 
     let layout;
     const imageRuns = 'the image, built and laid out without Docker, serves the site as PID 1, unprivileged, and stops on SIGTERM';
