@@ -76,8 +76,8 @@ $out"
 grep -qx "Kleines Webprojekt erfolgreich initialisiert." <<<"$out" || fail "no success line in:
 $out"
 expected="npm init -y (in shop/backend)
-npm install --prefix backend express dotenv (in shop)
-npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/dotenv (in shop)"
+npm install --prefix backend express dotenv compression (in shop)
+npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/compression @types/node eslint@10 @eslint/js@10 typescript-eslint (in shop)"
 [ "$(cat "$log")" = "$expected" ] || fail "the commands run were:
 $(cat "$log")"
 for file in backend/package.json backend/src/index.ts backend/src/static/index.html Dockerfile docker-compose.yml .vscode/tasks.json; do
