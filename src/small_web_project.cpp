@@ -22,7 +22,7 @@ Plan initializeSmallWebProject(const Config& config, const ProjectPlace& place) 
   add(GuardStep{{"backend", "backend/src", "backend/src/static", "backend/test", ".vscode"}});
   add(DirectoryStep{"backend/src/static", DirectoryStep::Rule::ExitOne,
                     tr("Fehler beim Erstellen des statischen Verzeichnisses: %s"), ""});
-  addAll(backendSetup(config.ServerChoice, true, data));
+  addAll(backendSetup(config, true, data));
   add(projectFile("backend/src/index.ts",
                   config.ServerChoice == "express" ? textbausteine::SmallWebProjectExpressIndexTemplate
                                                    : textbausteine::SmallWebProjectFastifyIndexTemplate,
@@ -38,11 +38,12 @@ Plan initializeSmallWebProject(const Config& config, const ProjectPlace& place) 
   addAll(copy_default_files(editorPorts(config), place.absoluteDir));
   if (config.Git) add(repositoryStep({}));
 
-  plan.successLine = tr("Kleines Webprojekt erfolgreich initialisiert.");
+  plan.successLine = config.Install ? tr("Kleines Webprojekt erfolgreich initialisiert.")
+                                     : tr("Kleines Webprojekt initialisiert, ohne die Abhängigkeiten zu installieren.");
   const std::string port = std::to_string(config.BackendPort);
-  plan.nextSteps = nextStepLines(place, {
-                                            commandNextStep(tr("Backend starten"), startBackendCommand()),
-                                            {tr("Im Browser öffnen"), "http://localhost:" + port + "/", std::nullopt},
-                                        });
+  std::vector<NextStep> next = installNextSteps(config, {{tr("Abhängigkeiten installieren"), "backend"}});
+  next.push_back(commandNextStep(tr("Backend starten"), startBackendCommand(config.Manager)));
+  next.push_back({tr("Im Browser öffnen"), "http://localhost:" + port + "/", std::nullopt});
+  plan.nextSteps = nextStepLines(place, next);
   return plan;
 }
