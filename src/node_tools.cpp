@@ -214,11 +214,10 @@ Command reactNativeCommand(bool withRepository, PackageManager manager, bool ins
   // project's first commit as a bare reference, without the app's files.
   if (withRepository) command.args.push_back("--skip-git-init");
   // The CLI's own choice of manager knows npm, yarn and bun; pnpm installs after it.
-  if (!install || !reactNativeInstallsItself(manager)) {
-    command.args.push_back("--skip-install");
-  } else if (manager != PM::Npm) {
+  if (manager != PM::Npm && reactNativeInstallsItself(manager)) {
     command.args.insert(command.args.end(), {"--pm", std::string(managerName(manager))});
   }
+  if (!install || !reactNativeInstallsItself(manager)) command.args.push_back("--skip-install");
   return command;
 }
 
