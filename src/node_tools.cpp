@@ -154,6 +154,8 @@ std::string_view yarnBerrySettings() {
          "nodeLinker: node-modules\n";
 }
 
+std::string_view pnpmHoistedSettings() { return "node-linker=hoisted\n"; }
+
 Command latestVersionQuery(std::string_view spec) { return {"npm", {"view", std::string(spec), "version", "--json"}, ""}; }
 
 std::string packageNameOf(std::string_view spec) {

@@ -58,6 +58,12 @@ std::string_view backendPackageJson();
 // file that keeps node_modules, written beside each package.json.
 std::string_view yarnBerrySettings();
 
+// pnpm's layout links each package's own dependencies only; the React Native
+// app (Metro, the native builds) and create-react-app's react-scripts (its
+// jest and ESLint types and plugins) expect npm's flat node_modules. The
+// .npmrc that makes pnpm lay it out so, beside their package.json.
+std::string_view pnpmHoistedSettings();
+
 // The registry's newest version of a spec ("typescript@5", "express"), as
 // npm (shipped with Node.js) tells it: for --no-install, which declares what
 // an install would add. Its answer is JSON: one version, or a list of them

@@ -75,7 +75,11 @@ TemplateFields templateFields(const Config& config) {
       {"NginxImage", std::string(nginxImage)},
       {"ManagerSetup", managerSetup(config)},
       {"BackendPackageFiles", packageFiles("backend", config.Manager)},
-      {"FrontendPackageFiles", packageFiles("frontend", config.Manager)},
+      {"FrontendPackageFiles", packageFiles("frontend", config.Manager) +
+                                   // the layout react-scripts needs (pnpmHoistedSettings), also in the image
+                                   (config.Manager == PackageManager::Pnpm && config.Frontend != "vite"
+                                        ? " frontend/.npmrc"
+                                        : "")},
       {"FrozenInstall", frozenInstallLine(config.Manager)},
       {"ProductionInstall", productionInstallLine(config.Manager)},
       {"RunBuild", runScriptLine(config.Manager, "build")},

@@ -16,7 +16,7 @@ Plan initializeReactNativeProject(const Config& config, const ProjectPlace& plac
   // packages side by side in node_modules as Metro and the native builds
   // of the app expect them.
   if (!reactNativeInstallsItself(manager) && config.Install) {
-    FileStep settings = fileIfMissing(std::string(reactNativeAppDir) + "/.npmrc", "node-linker=hoisted\n", nullptr,
+    FileStep settings = fileIfMissing(std::string(reactNativeAppDir) + "/.npmrc", pnpmHoistedSettings(), nullptr,
                                       tr("Fehler beim Schreiben von %s: %%s", {std::string(reactNativeAppDir) + "/.npmrc"}));
     settings.literal = true;
     plan.steps.push_back(std::move(settings));

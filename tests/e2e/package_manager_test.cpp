@@ -280,6 +280,24 @@ TEST_F(PackageManager, Yarn2AndLaterKeepNodeModulesBesideEachPackageJson) {
   EXPECT_EQ(file(".gitignore").find(".yarn"), std::string::npos);
 }
 
+TEST_F(PackageManager, PnpmLaysOutNodeModulesFlatWhereReactScriptsOrReactNativeNeedIt) {
+  ASSERT_EQ(run(with(kindBCra, {"--pm", "pnpm"})).exitStatus, 0);
+  EXPECT_EQ(file("frontend/.npmrc"), "node-linker=hoisted\n");
+  // the image installs with the same layout
+  EXPECT_NE(file("Dockerfile").find("COPY frontend/package.json frontend/pnpm-lock.yaml frontend/.npmrc ./"),
+            std::string::npos);
+  EXPECT_NE(file("Dockerfile").find("COPY backend/package.json backend/pnpm-lock.yaml ./"), std::string::npos);
+  EXPECT_FALSE(exists("backend/.npmrc"));
+  // Vite and the backend keep pnpm's own layout
+  emptyWork(scratch);
+  ASSERT_EQ(run(with(kindBVite, {"--pm", "pnpm"})).exitStatus, 0);
+  EXPECT_FALSE(exists("frontend/.npmrc"));
+  EXPECT_NE(file("Dockerfile").find("COPY frontend/package.json frontend/pnpm-lock.yaml ./"), std::string::npos);
+  emptyWork(scratch);
+  ASSERT_EQ(run(with(kindC, {"--pm", "pnpm"})).exitStatus, 0);
+  EXPECT_EQ(file("MyReactNativeApp/.npmrc"), "node-linker=hoisted\n");
+}
+
 TEST_F(PackageManager, WithoutTheOptionTheManagerThatStartedTheToolIsTaken) {
   struct Case {
     std::string agent;
