@@ -54,12 +54,7 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
       inFrontend(CommandStep{removeNpmInstall("frontend"), frontendLabel(), std::nullopt});
     }
     for (Step& step : yarnBerryFiles(config, "frontend")) inFrontend(std::move(step.action));
-    if (manager == PackageManager::Pnpm) {
-      FileStep settings = fileIfMissing("frontend/.npmrc", pnpmHoistedSettings(), nullptr,
-                                        tr("Fehler beim Schreiben von %s: %%s", {"frontend/.npmrc"}));
-      settings.literal = true;
-      inFrontend(std::move(settings));
-    }
+    if (manager == PackageManager::Pnpm) inFrontend(managerFile("frontend/.npmrc", pnpmHoistedSettings()));
     inFrontend(packageInstall(config, createReactAppPackages(), frontendLabel()).action);
   }
   // The generator's files made into the project's PWA.

@@ -16,10 +16,7 @@ Plan initializeReactNativeProject(const Config& config, const ProjectPlace& plac
   // packages side by side in node_modules as Metro and the native builds
   // of the app expect them.
   if (!reactNativeInstallsItself(manager) && config.Install) {
-    FileStep settings = fileIfMissing(std::string(reactNativeAppDir) + "/.npmrc", pnpmHoistedSettings(), nullptr,
-                                      tr("Fehler beim Schreiben von %s: %%s", {std::string(reactNativeAppDir) + "/.npmrc"}));
-    settings.literal = true;
-    plan.steps.push_back(std::move(settings));
+    plan.steps.push_back(managerFile(std::string(reactNativeAppDir) + "/.npmrc", pnpmHoistedSettings()));
     plan.steps.push_back(CommandStep{reactNativeInstall(manager), tr("React Native"), std::nullopt});
   }
   if (config.Git) plan.steps.push_back(repositoryStep({"MyReactNativeApp/.git"}));

@@ -44,14 +44,16 @@ Step packageInstall(const Config& config, const PackageSet& set, std::string lab
   return CommandStep{addCommand(config.Manager, set), std::move(label), std::nullopt};
 }
 
+FileStep managerFile(std::string path, std::string_view text) {
+  std::string failure = tr("Fehler beim Schreiben von %s: %%s", {path});
+  FileStep step = fileIfMissing(std::move(path), text, nullptr, std::move(failure));
+  step.literal = true;
+  return step;
+}
+
 std::vector<Step> yarnBerryFiles(const Config& config, const std::string& dir) {
   if (config.Manager != PackageManager::YarnBerry) return {};
-  auto literal = [&](std::string name, std::string_view text) {
-    FileStep step = fileIfMissing(joinPath(dir, name), text, nullptr, tr("Fehler beim Schreiben von %s: %%s", {joinPath(dir, name)}));
-    step.literal = true;
-    return step;
-  };
-  return {literal(".yarnrc.yml", yarnBerrySettings()), literal("yarn.lock", "")};
+  return {managerFile(joinPath(dir, ".yarnrc.yml"), yarnBerrySettings()), managerFile(joinPath(dir, "yarn.lock"), "")};
 }
 
 std::vector<Step> backendSetup(const Config& config, bool withStaticSite,
@@ -62,10 +64,7 @@ std::vector<Step> backendSetup(const Config& config, bool withStaticSite,
     std::vector<Command> commands = backendCommands(config.ServerChoice, withStaticSite);
     steps.push_back(CommandStep{std::move(commands.front()), backendLabel(), std::nullopt});
   } else {
-    FileStep package = fileIfMissing("backend/package.json", backendPackageJson(), nullptr,
-                                     tr("Fehler beim Schreiben von %s: %%s", {"backend/package.json"}));
-    package.literal = true;
-    steps.push_back(std::move(package));
+    steps.push_back(managerFile("backend/package.json", backendPackageJson()));
     for (Step& step : yarnBerryFiles(config, "backend")) steps.push_back(std::move(step));
   }
   for (const PackageSet& set : backendPackages(config.ServerChoice, withStaticSite)) {

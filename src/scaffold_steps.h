@@ -36,6 +36,11 @@ FileStep fileIfMissing(std::string path, std::string_view text, std::shared_ptr<
 std::vector<Step> backendSetup(const Config& config, bool withStaticSite,
                                const std::shared_ptr<const TemplateFields>& data);
 
+// A file of the package manager's (its settings, the tool's own
+// package.json), written as it stands where nothing exists yet; a failure is
+// reported and counted.
+FileStep managerFile(std::string path, std::string_view text);
+
 // The install of a set of packages (--no-install: their declaration).
 Step packageInstall(const Config& config, const PackageSet& set, std::string label);
 
