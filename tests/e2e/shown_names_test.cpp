@@ -97,7 +97,8 @@ TEST_F(ShownNames, TheSmallerOnes) {
             "    \"dev\": \"nodemon --watch src --ext ts,json --exec ts-node src/index.ts\",\n"
             "    \"build\": \"tsc && node -e \\\"const fs = require('fs'); fs.rmSync('dist/static', { recursive: true, "
             "force: true }); fs.cpSync('src/static', 'dist/static', { recursive: true });\\\"\",\n"
-            "    \"start\": \"node dist/index.js\"\n"
+            "    \"start\": \"node dist/index.js\",\n"
+            "    \"lint\": \"eslint .\"\n"
             "  }\n"
             "}\n");
 }

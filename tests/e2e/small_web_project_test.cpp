@@ -489,10 +489,10 @@ TEST_F(SmallWebProject, NewEntriesGetTheirModesLessTheUmaskAndReplacedFilesKeepT
 }
 
 TEST_F(SmallWebProject, AWriteCutShortByTheFileSizeLimitLeavesTheOldFileOrNone) {
-  // Sizes of the small express project: tsconfig.json 312 bytes, index.ts
-  // about 2000, Dockerfile about 1500, docker-compose.yml about 600, the
-  // editor files and the first page below index.ts, the ignore files below
-  // 200. SIGXFSZ ignored: the write fails instead.
+  // Sizes of the small express project: tsconfig.json about 340 bytes,
+  // package.json about 450, index.ts about 3200, Dockerfile about 1700, the
+  // tool's output before index.ts about 800 (the limit holds for it too).
+  // SIGXFSZ ignored: the write fails instead.
   auto limited = [](int bytes) {
     RunOptions options;
     options.wrapper = {"/usr/bin/prlimit", "--fsize=" + std::to_string(bytes)};
@@ -502,7 +502,7 @@ TEST_F(SmallWebProject, AWriteCutShortByTheFileSizeLimitLeavesTheOldFileOrNone) 
     SCOPED_TRACE("a project file that was there");
     fs::create_directories(at("backend/src/static"));
     writeFile(at("backend/src/index.ts"), "earlier content\n");
-    RunResult result = run(input("express"), limited(800));
+    RunResult result = run(input("express"), limited(1500));
     EXPECT_EQ(result.err, "panic: write backend/src/index.ts: file too large\n");
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(file("backend/src/index.ts"), "earlier content\n");
@@ -511,7 +511,7 @@ TEST_F(SmallWebProject, AWriteCutShortByTheFileSizeLimitLeavesTheOldFileOrNone) 
     SCOPED_TRACE("a new project file");
     fs::remove_all(scratch.work);
     fs::create_directories(scratch.work);
-    RunResult result = run(input("express"), limited(800));
+    RunResult result = run(input("express"), limited(1500));
     EXPECT_EQ(result.err, "panic: write backend/src/index.ts: file too large\n");
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_TRUE(fs::is_regular_file(at("backend/tsconfig.json")));
