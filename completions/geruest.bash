@@ -8,7 +8,7 @@ _geruest_options=(
   --kind:'a b c small medium react-native' -k:'a b c small medium react-native'
   --name:- --server:'express fastify' -s:'express fastify' --frontend:'cra vite'
   --backend-port:8800 --nginx-port:80 --frontend-port:3000 --deploy:'compose kubernetes'
-  --yes -y --git --overwrite --dry-run -n --help -h --version -V
+  --yes -y --git --overwrite --pm:'npm pnpm yarn bun' --no-install --dry-run -n --help -h --version -V
 )
 
 # The entry of the option the word names, as getopt_long reads it: a long

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "package_manager.h"
+
 // The project settings gathered by the dialogue; built once, never changed.
 struct Config {
   std::string DirName;       // sanitised project name
@@ -16,6 +18,9 @@ struct Config {
   // "compose" (the compose file alone) or "kubernetes" (a kustomize base
   // beside it) for kinds a and b; empty otherwise
   std::string Deploy = {};
+  PackageManager Manager = PackageManager::Npm;
+  std::string ManagerVersion{};  // the manager's version, which the image installs (empty for npm: the image has it)
+  bool Install = true;         // false (--no-install): the dependencies are declared, not installed
 };
 
 // The data of the editor templates.
@@ -24,4 +29,5 @@ struct Ports {
   std::int64_t BackendPort = 0;
   std::string Frontend;  // as in Config
   std::string DirName;   // as in Config: the image name of the "Docker Build" task
+  PackageManager Manager = PackageManager::Npm;  // as in Config
 };

@@ -63,6 +63,13 @@ struct Describer {
     return tr("Datei bearbeitet: %s (scripts.start und port %s)",
               {shownPath(joinPath(step.frontendDir, "package.json")), std::to_string(step.frontendPort)});
   }
+  std::optional<std::string> operator()(const DependenciesStep& step) const {
+    std::string names;
+    for (const std::string& spec : step.packages.packages) names += (names.empty() ? "" : ", ") + spec;
+    return tr("Datei bearbeitet: %s (%s eingetragen, nicht installiert: %s; die Versionen nennt die Registry)",
+              {shownPath(joinPath(step.packages.dir, "package.json")),
+               step.packages.dev ? "devDependencies" : "dependencies", names});
+  }
   std::optional<std::string> operator()(const PackageScriptsStep& step) const {
     std::string names;
     for (const auto& [name, command] : step.scripts) names += (names.empty() ? "" : ", ") + name;

@@ -300,6 +300,36 @@ struct Runner {
     return std::nullopt;
   }
 
+  Ended operator()(const DependenciesStep& step) {
+    std::vector<std::pair<std::string, std::string>> declared;
+    for (const std::string& spec : step.packages.packages) {
+      const CapturedOutput answer = runCaptured(latestVersionQuery(spec));
+      if (answer.interruptedBy != 0) return interrupted(answer.interruptedBy);
+      const std::string range = answer.succeeded ? caretRangeFrom(answer.out) : "";
+      if (range.empty()) {
+        sayLine(tr("Fehler: die Registry nennt keine Version von %s (%s); es wird nicht eingetragen.",
+                   {spec, commandLine(latestVersionQuery(spec))}));
+        ++state.failedCommands;
+        continue;
+      }
+      declared.emplace_back(packageNameOf(spec), range);
+    }
+    if (declared.empty()) return std::nullopt;
+    const char* field = step.packages.dev ? "devDependencies" : "dependencies";
+    MaybeError error = editPackageJSON(step.packages.dir, {[&](PackageJSON& document) -> MaybeError {
+                                         PackageJSON& list = document[field];
+                                         if (list.is_null()) list = PackageJSON::object();
+                                         if (!list.is_object()) return Error{std::string(field) + " not a valid object"};
+                                         for (const auto& [name, range] : declared) list[name] = range;
+                                         return std::nullopt;
+                                       }});
+    if (error) {
+      sayLine(tr("Fehler beim Eintragen der Abhängigkeiten: %s", {error->text}));
+      ++state.failedFiles;
+    }
+    return std::nullopt;
+  }
+
   Ended operator()(const TextEditStep& step) {
     auto failedEdit = [&](const Error& error) {
       sayLine(tr("Fehler beim Anpassen von %s: %s", {step.path, error.text}));
@@ -380,6 +410,7 @@ void removeLeftovers(const Plan& plan) {
     if (const auto* edit = std::get_if<PackageJsonStep>(&step.action)) note(joinPath(edit->frontendDir, "package.json"));
     if (const auto* edit = std::get_if<TextEditStep>(&step.action)) note(edit->path);
     if (const auto* edit = std::get_if<PackageScriptsStep>(&step.action)) note(joinPath(edit->packageDir, "package.json"));
+    if (const auto* edit = std::get_if<DependenciesStep>(&step.action)) note(joinPath(edit->packages.dir, "package.json"));
   }
   for (const auto& [directory, names] : byDirectory) removeStaleTemporaryFiles(directory, names);
 }

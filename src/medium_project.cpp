@@ -34,18 +34,33 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   // none of them runs when the generator failed.
   auto inFrontend = [&](auto action) { add(Step{std::move(action), Lane::Frontend}); };
   const bool vite = config.Frontend == "vite";
+  const PackageManager manager = config.Manager;
+  auto consent = [&](std::string package, bool npx) -> std::optional<FetchConsent> {
+    if (!npx) return std::nullopt;
+    return FetchConsent{npmConfigYesCommand(), std::move(package)};
+  };
   if (vite) {
-    ViteFrontendCommands frontend = mediumProjectViteCommands();
+    ViteFrontendCommands frontend = mediumProjectViteCommands(manager);
     add(GeneratorStep{std::move(frontend.generator), "create-vite", "frontend", Lane::Frontend, "", frontendLabel(),
-                      FetchConsent{npmConfigYesCommand(), "create-vite"}});
-    for (Command& command : frontend.installs) inFrontend(CommandStep{std::move(command), frontendLabel(), std::nullopt});
+                      consent("create-vite", runsThroughNpx(manager))});
+    for (Step& step : yarnBerryFiles(config, "frontend")) inFrontend(std::move(step.action));
+    // create-vite installs nothing; --no-install leaves its package.json's
+    // dependencies to the user and declares the PWA plugin's beside them.
+    if (config.Install) inFrontend(CommandStep{std::move(frontend.installs.front()), frontendLabel(), std::nullopt});
+    inFrontend(packageInstall(config, vitePackages(), frontendLabel()).action);
   } else {
-    MediumFrontendCommands frontend = mediumProjectFrontendCommands();
+    MediumFrontendCommands frontend = mediumProjectFrontendCommands(manager);
     add(GeneratorStep{std::move(frontend.generator), "create-react-app", "frontend", Lane::Frontend,
-                      frontendGit, frontendLabel(), FetchConsent{npmConfigYesCommand(), "create-react-app"}});
+                      frontendGit, frontendLabel(), consent("create-react-app", true)});
     inFrontend(RemoveGitStep{std::move(frontend.removeGit), frontendGit, frontendLabel()});
-    inFrontend(CommandStep{std::move(frontend.install), frontendLabel(), std::nullopt});
-    inFrontend(CommandStep{std::move(frontend.proxyInstall), frontendLabel(), std::nullopt});
+    // Its npm install gives way to the manager's, which writes its own lock file.
+    if (manager != PackageManager::Npm) {
+      inFrontend(CommandStep{removeNpmInstall("frontend"), frontendLabel(), std::nullopt});
+    }
+    for (Step& step : yarnBerryFiles(config, "frontend")) inFrontend(std::move(step.action));
+    if (manager == PackageManager::Pnpm) inFrontend(managerFile("frontend/.npmrc", pnpmHoistedSettings()));
+    inFrontend(packageInstall(config, createReactAppPackages(), frontendLabel()).action);
+    inFrontend(packageInstall(config, setupProxyPackages(), frontendLabel()).action);
   }
   // The generator's files made into the project's PWA.
   for (TextEditStep& edit : vite ? viteEdits(config.DirName) : createReactAppEdits(config.DirName)) {
@@ -54,7 +69,7 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
 
   add(DirectoryStep{"backend/src", DirectoryStep::Rule::ExitOne,
                     tr("Fehler beim Erstellen des Backend-Verzeichnisses: %s"), ""});
-  addAll(backendSetup(config.ServerChoice, false, data));
+  addAll(backendSetup(config, false, data));
   add(projectFile("docker-compose.yml", textbausteine::MediumProjectDockerComposeTemplate, data));
   add(projectFile("backend/src/index.ts",
                   config.ServerChoice == "express" ? textbausteine::MediumProjectExpressIndexTemplate
@@ -90,17 +105,31 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   // The generator's own repository is gone by now, unless it was the user's.
   if (config.Git) add(repositoryStep(place, {frontendGit}));
 
-  plan.successLine = tr("Mittleres Projekt erfolgreich initialisiert.");
-  std::vector<NextStep> next = {
-                 commandNextStep(tr("Backend starten"), startBackendCommand()),
+  if (config.Install) {
+    plan.successLine = tr("Mittleres Projekt erfolgreich initialisiert.");
+  } else if (vite) {
+    plan.successLine = tr("Mittleres Projekt initialisiert, ohne die Abhängigkeiten zu installieren.");
+  } else if (manager == PackageManager::Npm) {
+    // create-react-app has no way to run without installing
+    plan.successLine = tr("Mittleres Projekt initialisiert; installiert hat nur create-react-app, das nicht ohne "
+                          "Installation läuft (frontend/node_modules).");
+  } else {
+    plan.successLine = tr("Mittleres Projekt initialisiert, ohne die Abhängigkeiten zu installieren (was "
+                          "create-react-app mit npm installiert hatte, ist wieder entfernt).");
+  }
+  std::vector<NextStep> next =
+      installNextSteps(config, {{tr("Backend installieren"), "backend"}, {tr("Frontend installieren"), "frontend"}});
+  const std::vector<NextStep> running = {
+                 commandNextStep(tr("Backend starten"), startBackendCommand(manager)),
                  {tr("Backend-API"), "http://localhost:" + std::to_string(config.BackendPort) + "/api/hello",
                   std::nullopt},
-                 commandNextStep(tr("Frontend starten"), startFrontendCommand(config.Frontend)),
+                 commandNextStep(tr("Frontend starten"), startFrontendCommand(config.Frontend, manager)),
                  {tr("Im Browser öffnen"), "http://localhost:" + std::to_string(config.FrontendPort) + "/",
                   std::nullopt},
                  {tr("Netzwerk, einmalig"), "docker network create Backend", std::nullopt},
                  {tr("Container starten"), "docker compose up --build", ""},
-  };
+             };
+  next.insert(next.end(), running.begin(), running.end());
   for (NextStep& step : kubernetesNextSteps(config)) next.push_back(std::move(step));
   plan.nextSteps = nextStepLines(place, next);
   return plan;

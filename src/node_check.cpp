@@ -4,9 +4,10 @@
 #include "messages.h"
 #include "node_tools.h"
 
-NodeCheck checkNode(char kind, std::string_view server, std::string_view frontend, bool atTerminal, bool yes) {
+NodeCheck checkNode(char kind, std::string_view server, std::string_view frontend, bool atTerminal, bool yes,
+                    PackageManager manager) {
   NodeCheck check;
-  check.needed = nodeNeededFor(kind, server, frontend);
+  check.needed = nodeNeededFor(kind, server, frontend, manager);
   // A piped run without --yes is a script that has always run this way: it
   // gets neither a new line nor a new question.
   if (!atTerminal && !yes) return check;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "node_requirements.h"
+#include "package_manager.h"
 
 // Whether the Node.js on PATH is one the chosen project works with: made
 // once after the dialogue, before anything is made, and read by the real run
@@ -19,7 +20,8 @@ struct NodeCheck {
 
 // `atTerminal`: the answers come from a terminal; `yes`: --yes. Neither:
 // nothing is asked, not even node.
-NodeCheck checkNode(char kind, std::string_view server, std::string_view frontend, bool atTerminal, bool yes);
+NodeCheck checkNode(char kind, std::string_view server, std::string_view frontend, bool atTerminal, bool yes,
+                    PackageManager manager = PackageManager::Npm);
 
 // "Warnung: Dieses Projekt braucht Node.js …; gefunden wurde Node.js …."
 std::string nodeWarningLine(const NodeCheck& check);

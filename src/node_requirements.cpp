@@ -36,7 +36,26 @@ const std::vector<NodeRequirement> table = {
     // template itself says ">= 22.11.0", @react-native-community/cli@21.1.2
     // ">=20.19.4")
     {"react-native", either(either(caret(22, 13), caret(24, 3)), atLeast(26))},  // react-native@0.87.1
+    // The package managers, read from the registry on 2027-01-03
+    // (npm view <package> engines); bun's package names no Node.js, as bun
+    // runs without it.
+    {"pnpm", atLeast(18)},                 // pnpm@12.31.0
+    {"yarn classic", atLeast(4)},          // yarn@1.22.22
+    {"yarn berry", atLeast(18, 12)},       // @yarnpkg/cli-dist@4.19.0
 };
+
+std::string_view managerPart(PackageManager manager) {
+  switch (manager) {
+    case PackageManager::Pnpm:
+      return "pnpm";
+    case PackageManager::YarnClassic:
+      return "yarn classic";
+    case PackageManager::YarnBerry:
+      return "yarn berry";
+    default:
+      return {};
+  }
+}
 
 const VersionRange& rangeOf(std::string_view part) {
   for (const NodeRequirement& requirement : table) {
@@ -148,9 +167,12 @@ std::string rangeText(const VersionRange& range) {
   return text;
 }
 
-VersionRange nodeNeededFor(char kind, std::string_view server, std::string_view frontend) {
-  if (kind == 'c') return rangeOf("react-native");
-  VersionRange needed = intersect(intersect(rangeOf("backend tools"), rangeOf("backend lint")), rangeOf(server));
-  if (kind == 'b') needed = intersect(needed, rangeOf(frontend == "vite" ? "vite" : "cra"));
+VersionRange nodeNeededFor(char kind, std::string_view server, std::string_view frontend, PackageManager manager) {
+  VersionRange needed = rangeOf("react-native");
+  if (kind != 'c') {
+    needed = intersect(intersect(rangeOf("backend tools"), rangeOf("backend lint")), rangeOf(server));
+    if (kind == 'b') needed = intersect(needed, rangeOf(frontend == "vite" ? "vite" : "cra"));
+  }
+  if (std::string_view part = managerPart(manager); !part.empty()) needed = intersect(needed, rangeOf(part));
   return needed;
 }

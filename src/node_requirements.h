@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "package_manager.h"
+
 // The Node.js versions a generated project needs, in one table, and the
 // comparison with the version found.
 
@@ -49,4 +51,6 @@ std::string rangeText(const VersionRange& range);
 
 // What a project of the kind ('a', 'b', 'c') with that backend framework and
 // frontend needs: the versions every one of its parts takes.
-VersionRange nodeNeededFor(char kind, std::string_view server, std::string_view frontend);
+// With a package manager besides npm, what that manager itself needs joins it.
+VersionRange nodeNeededFor(char kind, std::string_view server, std::string_view frontend,
+                           PackageManager manager = PackageManager::Npm);

@@ -6,23 +6,92 @@
 #include <vector>
 
 #include "command_runner.h"
+#include "package_manager.h"
 
 // Every external command line the scaffolders run or tell the user to run,
-// in one table.
+// in one table: one column for each package manager.
 
-// The backend's npm init and installs (the framework, then the tools and
-// type packages); withStaticSite: with what serving backend/src/static needs.
-std::vector<Command> backendCommands(std::string_view serverChoice, bool withStaticSite);
+// "npm", "pnpm", "yarn" or "bun": the program, and the name --pm takes.
+std::string_view managerName(PackageManager manager);
 
-// The React app generator, the removal of the repository it makes, the
-// frontend's install, and the development server's proxy middleware.
+// The manager a package manager's user agent names ("pnpm/9.1.0 npm/? node/v20…",
+// as `pnpm create` sets npm_config_user_agent): "npm", "pnpm", "yarn" or
+// "bun"; "npm" for none or any other.
+std::string managerFromUserAgent(const char* userAgent);
+
+// The manager asked for its version (also: whether it is there at all).
+Command managerVersionCommand(std::string_view name);
+
+// yarn by its version: 1.x is classic, anything later berry.
+PackageManager yarnByVersion(std::string_view version);
+
+// How the manager is had where it is missing (the line of a missing --pm).
+std::string managerInstallHint(std::string_view name);
+
+// Packages that one install adds to dir/package.json.
+struct PackageSet {
+  std::string dir;  // "backend", "frontend"
+  std::vector<std::string> packages;  // as the install names them: "express", "typescript@5"
+  bool dev = false;                   // devDependencies
+};
+
+// The backend's installs (the framework, then the tools and type packages);
+// withStaticSite: with what serving backend/src/static needs.
+std::vector<PackageSet> backendPackages(std::string_view serverChoice, bool withStaticSite);
+
+// The install that adds the set, and the one of everything dir/package.json declares.
+Command addCommand(PackageManager manager, const PackageSet& set);
+Command installCommand(PackageManager manager, std::string_view dir);
+// The same as a user runs it in dir (the next steps, the tasks): "pnpm install".
+Command installHereCommand(PackageManager manager, std::string_view dir);
+
+// npm's init of the backend, then the installs of backendPackages. The
+// other managers' inits make more than a package.json (yarn 2 and later a
+// repository, bun a sample project) or refuse an existing one (pnpm):
+// their backend/package.json is the tool's own (backendPackageJson).
+std::vector<Command> backendCommands(std::string_view serverChoice, bool withStaticSite,
+                                     PackageManager manager = PackageManager::Npm);
+std::string_view backendPackageJson();
+
+// yarn 2 and later install in Plug'n'Play mode unless told otherwise: no
+// node_modules, which the images copy and the tools expect. The settings
+// file that keeps node_modules, written beside each package.json.
+std::string_view yarnBerrySettings();
+
+// pnpm's layout links each package's own dependencies only; the React Native
+// app (Metro, the native builds) and create-react-app's react-scripts (its
+// jest and ESLint types and plugins) expect npm's flat node_modules. The
+// .npmrc that makes pnpm lay it out so, beside their package.json.
+std::string_view pnpmHoistedSettings();
+
+// The registry's newest version of a spec ("typescript@5", "express"), as
+// npm (shipped with Node.js) tells it: for --no-install, which declares what
+// an install would add. Its answer is JSON: one version, or a list of them
+// (the last the newest).
+Command latestVersionQuery(std::string_view spec);
+// The package name of a spec ("@types/express@1" → "@types/express").
+std::string packageNameOf(std::string_view spec);
+// The range an install would write for the newest version in the query's
+// answer ("^5.9.3"); empty when the answer holds none.
+std::string caretRangeFrom(std::string_view answer);
+
+// The React app generator, the removal of the repository it makes, and the
+// frontend's install.
 struct MediumFrontendCommands {
   Command generator;
   Command removeGit;
   Command install;
-  Command proxyInstall;
 };
-MediumFrontendCommands mediumProjectFrontendCommands();
+// create-react-app installs with npm whatever started it (yarn aside, which
+// it would run itself): it always runs through npx, and for another manager
+// its node_modules and package-lock.json go again (removeNpmInstall) before
+// that manager's install.
+MediumFrontendCommands mediumProjectFrontendCommands(PackageManager manager = PackageManager::Npm);
+Command removeNpmInstall(std::string_view dir);
+// What the frontend's install adds after create-react-app, and the
+// development server's proxy middleware (src/setupProxy.js).
+PackageSet createReactAppPackages();
+PackageSet setupProxyPackages();
 
 // The Vite frontend: create-vite's React template (no repository of its
 // own), then its install and the PWA plugin with its icon generator.
@@ -30,11 +99,21 @@ struct ViteFrontendCommands {
   Command generator;
   std::vector<Command> installs;
 };
-ViteFrontendCommands mediumProjectViteCommands();
+ViteFrontendCommands mediumProjectViteCommands(PackageManager manager = PackageManager::Npm);
+// What the Vite frontend's install adds to create-vite's package.json.
+PackageSet vitePackages();
 
 // withRepository: the project root becomes the repository (--git), so the
 // app gets none of its own.
-Command reactNativeCommand(bool withRepository = false);
+// install false (--no-install), or pnpm, which the CLI cannot install with:
+// the CLI installs nothing (reactNativeInstall then installs, for pnpm).
+Command reactNativeCommand(bool withRepository = false, PackageManager manager = PackageManager::Npm,
+                           bool install = true);
+// Whether the CLI leaves the install to the tool, and that install.
+bool reactNativeInstallsItself(PackageManager manager);
+Command reactNativeInstall(PackageManager manager);
+// The app's directory.
+inline constexpr std::string_view reactNativeAppDir = "MyReactNativeApp";
 
 // The Node.js found on PATH, asked for its version.
 Command nodeVersionCommand();
@@ -68,6 +147,9 @@ GitCommands gitCommands();
 // The first commit's message.
 std::string firstCommitMessage();
 
+// Whether the generators run through npx, which may refuse a fetch (FetchConsent).
+bool runsThroughNpx(PackageManager manager);
+
 // npm's setting that decides whether npx may fetch a package without asking
 // ("true", "false" or "null" on standard output).
 Command npmConfigYesCommand();
@@ -81,9 +163,21 @@ std::vector<std::pair<std::string, std::string>> backendScripts(bool withStaticS
 
 // For the next steps: the backend as the "Start Backend" task starts it, the
 // frontend's development server, and Metro of the React Native app.
-Command startBackendCommand();
-Command startFrontendCommand(std::string_view frontend);
-Command startMetroCommand();
+Command startBackendCommand(PackageManager manager = PackageManager::Npm);
+Command startFrontendCommand(std::string_view frontend, PackageManager manager = PackageManager::Npm);
+Command startMetroCommand(PackageManager manager = PackageManager::Npm);
+
+// The image's lines: the install of exactly what the lock file holds, the
+// same without the development tools, a package.json script, and the
+// manager's own install where the Node image lacks it (version: the user's,
+// so that it reads the lock file it wrote; empty for npm, which the image has).
+std::string frozenInstallLine(PackageManager manager);
+std::string productionInstallLine(PackageManager manager);
+std::string runScriptLine(PackageManager manager, std::string_view script);
+std::string managerSetupLine(PackageManager manager, std::string_view version);
+// The files beside package.json that the install reads: the lock file, and
+// for yarn 2 and later its settings.
+std::vector<std::string> lockFiles(PackageManager manager);
 
 // For the next steps of --deploy kubernetes: an image built from the
 // project's Dockerfile (a target of it, or its last stage when empty), its

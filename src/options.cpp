@@ -5,6 +5,7 @@
 #include "console.h"
 #include "directory_name.h"
 #include "messages.h"
+#include "node_tools.h"
 #include "text.h"
 
 #ifndef GERUEST_VERSION
@@ -28,6 +29,8 @@ enum OptionId : int {
   GitOption,
   OverwriteOption,
   DeployOption,
+  PackageManagerOption,
+  NoInstallOption,
 };
 
 const option longOptions[] = {
@@ -42,6 +45,8 @@ const option longOptions[] = {
     {"yes", no_argument, nullptr, YesOption},
     {"git", no_argument, nullptr, GitOption},
     {"overwrite", no_argument, nullptr, OverwriteOption},
+    {"pm", required_argument, nullptr, PackageManagerOption},
+    {"no-install", no_argument, nullptr, NoInstallOption},
     {"dry-run", no_argument, nullptr, DryRunOption},
     {"help", no_argument, nullptr, HelpOption},
     {"version", no_argument, nullptr, VersionOption},
@@ -66,6 +71,8 @@ std::string acceptedValues(int id) {
       return "cra, vite";
     case DeployOption:
       return "compose, kubernetes";
+    case PackageManagerOption:
+      return "npm, pnpm, yarn, bun";
     default:
       return tr("eine Portnummer von 1 bis 65535");
   }
@@ -205,6 +212,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       case OverwriteOption:
         line.overwrite = true;  // for any kind: the one without files has nothing to replace
         break;
+      case NoInstallOption:
+        line.noInstall = true;
+        break;
+      case PackageManagerOption:
+        if (std::string error = valueFromNextWord(argv.data(), id); !error.empty()) {
+          fail(error);
+        } else if (std::string name = optarg ? optarg : "";
+                   name == "npm" || name == "pnpm" || name == "yarn" || name == "bun") {
+          line.packageManager = name;
+        } else {
+          fail(invalidValue(id, name));
+        }
+        break;
       case ':': {
         std::string written = writtenLongOption(argv.data(), argc);
         std::string name = !written.empty() ? written : std::string("-") + static_cast<char>(optopt);
@@ -287,6 +307,10 @@ std::string helpText() {
          "      --git                 macht das Projekt nach einem Lauf ohne Fehler zum\n"
          "                            Git-Repository mit einem ersten Commit\n"
          "      --overwrite           ersetzt vorhandene Projektdateien ohne Rückfrage\n"
+         "      --pm=MANAGER          Paketmanager: npm, pnpm, yarn oder bun (Standard:\n"
+         "                            der, der geruest gestartet hat, sonst npm)\n"
+         "      --no-install          schreibt jede Datei und trägt die Abhängigkeiten\n"
+         "                            ein, installiert aber nicht\n"
          "  -n, --dry-run             zeigt den Plan und verändert nichts\n"
          "  -h, --help                zeigt diese Hilfe\n"
          "  -V, --version             zeigt die Version\n"
@@ -301,6 +325,11 @@ std::string helpText() {
          "Vorhandene Projektdateien, die sich ändern würden, ersetzt geruest erst nach\n"
          "einer Rückfrage (ohne Terminal: jede genannt); mit --yes nur mit --overwrite.\n"
          "\n"
+         "Der Paketmanager installiert, schreibt seine Lock-Datei und steht in den\n"
+         "Dockerfiles, den Tasks und den nächsten Schritten; yarn 1 und yarn 2+ (mit\n"
+         "node_modules statt Plug'n'Play) unterscheidet seine Version. Fehlt er auf\n"
+         "PATH, endet geruest vor der ersten Frage mit Status 1.\n"
+         "\n"
          "Beispiel:\n"
          "  geruest --kind a --name shop --server express --yes ~/projects/shop\n"
          "\n"
@@ -311,6 +340,10 @@ std::string helpText() {
          "0, der Probelauf mit dem Status, den der Lauf hätte. Nach einem Signal zum\n"
          "Beenden (SIGINT, SIGTERM, SIGHUP, SIGQUIT, ...) endet geruest durch dasselbe\n"
          "Signal.\n");
+}
+
+std::string chosenManager(const CommandLine& line, const char* userAgent) {
+  return line.packageManager.value_or(managerFromUserAgent(userAgent));
 }
 
 std::string versionText() { return "geruest " GERUEST_VERSION "\n"; }

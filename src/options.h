@@ -17,6 +17,8 @@ struct CommandLine {
   Answers answers;
   bool dryRun = false;
   bool overwrite = false;  // the user's files that would change are replaced without a question
+  std::optional<std::string> packageManager;  // --pm: "npm", "pnpm", "yarn" or "bun"; none: the default
+  bool noInstall = false;                     // --no-install
   std::optional<std::string> directory;  // where the project goes; none: the working directory
   std::string usageError;                // the line that says what is wrong (Action::UsageError)
 };
@@ -33,6 +35,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 // whole DIRECTORY, or a part of it) exists and is no directory (links are
 // followed: the path lies outside the project, so they are the user's own).
 std::string usageErrorForDirectory(const std::string& directory, const std::string& component);
+
+// The manager the project is made with: --pm's, else the one that started
+// the tool (its user agent, npm_config_user_agent), else npm.
+std::string chosenManager(const CommandLine& line, const char* userAgent);
 
 // The texts of --help and --version.
 std::string helpText();

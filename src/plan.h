@@ -151,8 +151,17 @@ struct PackageScriptsStep {
   std::string failureText;  // with %s for the error: "Fehler beim Eintragen der Skripte: %s"
 };
 
+// --no-install: what an install of `packages` would add to its package.json,
+// declared without installing: each package at the caret range of the newest
+// version its spec takes, as the registry answers latestVersionQuery. A spec
+// without an answer is reported and counted; the others are still declared.
+// A package.json that cannot be edited is reported and counted.
+struct DependenciesStep {
+  PackageSet packages;
+};
+
 using StepAction = std::variant<GuardStep, DirectoryStep, CommandStep, GeneratorStep, RemoveGitStep, RepositoryStep,
-                                FileStep, PackageJsonStep, PackageScriptsStep, TextEditStep>;
+                                FileStep, PackageJsonStep, PackageScriptsStep, TextEditStep, DependenciesStep>;
 
 // One step: what it does, and the lane it belongs to, if any. Made from any
 // action, so that `Step{CommandStep{...}, Lane::Frontend}` and a plain

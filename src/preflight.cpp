@@ -4,8 +4,10 @@
 
 #include "file_system.h"
 #include "file_writers.h"
+#include "captured_command.h"
 #include "first_commit.h"
 #include "messages.h"
+#include "node_tools.h"
 #include "text.h"
 
 namespace {
@@ -147,6 +149,9 @@ struct Simulation {
   void operator()(const PackageScriptsStep&, const Step&, Forecast&) {}
   // Edits of what a generator makes: nothing of them stands there before it.
   void operator()(const TextEditStep&, const Step&, Forecast&) {}
+  // In a package.json that a command or the generator of the run makes;
+  // the registry is asked only by the run.
+  void operator()(const DependenciesStep&, const Step&, Forecast&) {}
 
   void operator()(const DirectoryStep& step, const Step&, Forecast& forecast) {
     EntryStatus status = project.inspect(step.path, step.shownAs);
@@ -284,6 +289,33 @@ Preflight checkPlan(const Plan& plan, bool projectExists, const std::string& nea
     if (forecast.reached) std::visit([&](const auto& action) { simulation(action, step, forecast); }, step.action);
   }
   return checks;
+}
+
+ManagerCheck checkManager(std::string_view name) {
+  ManagerCheck check;
+  if (name == "npm") return check;
+  const CapturedOutput answer = runCaptured(managerVersionCommand(name));
+  check.interruptedBy = answer.interruptedBy;
+  const std::string hint = managerInstallHint(name);
+  if (!answer.found) {
+    check.missing = tr("Fehler: der Paketmanager %s ist nicht auf PATH; zu haben mit „%s“. Es wurde nichts erstellt.",
+                       {name, hint});
+    return check;
+  }
+  std::string version = answer.out.substr(0, answer.out.find_first_of("\r\n"));
+  const bool readable = !version.empty() && version.front() >= '0' && version.front() <= '9' &&
+                        version.find_first_not_of("0123456789.-+abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
+  if (!answer.succeeded || !readable) {
+    check.missing = tr("Fehler: der Paketmanager %s antwortet auf „%s --version“ mit keiner Version; zu haben mit „%s“. "
+                       "Es wurde nichts erstellt.",
+                       {name, name, hint});
+    return check;
+  }
+  check.version = std::move(version);
+  check.manager = name == "pnpm" ? PackageManager::Pnpm
+                  : name == "bun" ? PackageManager::Bun
+                                  : yarnByVersion(check.version);
+  return check;
 }
 
 Consent consentFor(const Preflight& checks, bool overwrite, bool yes, bool answersFromTerminal) {

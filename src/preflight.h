@@ -8,6 +8,7 @@
 
 #include "error.h"
 #include "file_system.h"
+#include "package_manager.h"
 #include "plan.h"
 
 // The checks before the first step, made once over the plan and the project
@@ -71,6 +72,18 @@ struct Preflight {
 // every entry is taken as new and every directory as writable, and git is
 // asked about `nearestExisting`, the directory the project would be made in.
 Preflight checkPlan(const Plan& plan, bool projectExists = true, const std::string& nearestExisting = "");
+
+// The package manager that --pm (or the user agent that started the tool)
+// names, checked before the dialogue: anything but npm must answer
+// `<name> --version`, which also tells yarn 1 from its successors. npm is
+// taken as it is, as it always was: its commands tell.
+struct ManagerCheck {
+  PackageManager manager = PackageManager::Npm;
+  std::string version;  // its answer, the first line; empty for npm
+  std::optional<std::string> missing;  // the line that ends the run (status 1) before anything is made
+  int interruptedBy = 0;
+};
+ManagerCheck checkManager(std::string_view name);
 
 // How the run deals with the files it would replace.
 enum class Consent {

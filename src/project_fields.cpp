@@ -43,6 +43,23 @@ FrontendFacts frontendFacts(std::string_view frontend) {
           "Compiled successfully|Compiled with warnings|webpack compiled"};
 }
 
+// The package files a stage copies before it installs: package.json and
+// what beside it the install reads.
+std::string packageFiles(std::string_view dir, PackageManager manager) {
+  std::string files;
+  for (const std::string& name : lockFiles(manager)) files += (files.empty() ? "" : " ") + std::string(dir) + "/" + name;
+  return files;
+}
+
+// The manager's own install in a stage, with its comment; empty for npm,
+// which the Node image has.
+std::string managerSetup(const Config& config) {
+  const std::string line = managerSetupLine(config.Manager, config.ManagerVersion);
+  if (line.empty()) return {};
+  return "# " + std::string(managerName(config.Manager)) +
+         " aus seinem npm-Paket, in der Version, mit der die Lock-Datei entstand\nRUN " + line + "\n";
+}
+
 }  // namespace
 
 TemplateFields templateFields(const Config& config) {
@@ -63,9 +80,19 @@ TemplateFields templateFields(const Config& config) {
       // What the Service publishes: the port the compose file publishes too
       {"ServicePort", std::to_string(config.NginxPort != 0 ? config.NginxPort : config.BackendPort)},
       // the README's commands, as the next steps name them
-      {"BackendStartCommand", commandLine(startBackendCommand())},
-      {"FrontendStartCommand", commandLine(startFrontendCommand(config.Frontend))},
+      {"BackendStartCommand", commandLine(startBackendCommand(config.Manager))},
+      {"FrontendStartCommand", commandLine(startFrontendCommand(config.Frontend, config.Manager))},
       {"FrontendName", config.Frontend == "vite" ? "Vite" : "create-react-app"},
+      {"ManagerSetup", managerSetup(config)},
+      {"BackendPackageFiles", packageFiles("backend", config.Manager)},
+      {"FrontendPackageFiles", packageFiles("frontend", config.Manager) +
+                                   // the layout react-scripts needs (pnpmHoistedSettings), also in the image
+                                   (config.Manager == PackageManager::Pnpm && config.Frontend != "vite"
+                                        ? " frontend/.npmrc"
+                                        : "")},
+      {"FrozenInstall", frozenInstallLine(config.Manager)},
+      {"ProductionInstall", productionInstallLine(config.Manager)},
+      {"RunBuild", runScriptLine(config.Manager, "build")},
   };
 }
 
@@ -76,8 +103,9 @@ TemplateFields templateFields(const Ports& ports) {
       {"Frontend", ports.Frontend},
       {"DirName", ports.DirName},
       // the tasks run them in backend/ and frontend/, as the next steps name them
-      {"BackendStartCommand", commandLine(startBackendCommand())},
-      {"FrontendStartCommand", commandLine(startFrontendCommand(ports.Frontend))},
+      {"BackendStartCommand", commandLine(startBackendCommand(ports.Manager))},
+      {"FrontendStartCommand", commandLine(startFrontendCommand(ports.Frontend, ports.Manager))},
+      {"InstallCommand", commandLine(installHereCommand(ports.Manager, ""))},
       {"FrontendReadyPattern", std::string(frontendFacts(ports.Frontend).readyPattern)},
   };
 }

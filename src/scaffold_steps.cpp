@@ -40,11 +40,36 @@ std::string backendLabel() { return tr("Backend"); }
 
 }  // namespace
 
-std::vector<Step> backendSetup(std::string_view serverChoice, bool withStaticSite,
+Step packageInstall(const Config& config, const PackageSet& set, std::string label) {
+  if (!config.Install) return DependenciesStep{set};
+  return CommandStep{addCommand(config.Manager, set), std::move(label), std::nullopt};
+}
+
+FileStep managerFile(std::string path, std::string_view text) {
+  std::string failure = tr("Fehler beim Schreiben von %s: %%s", {path});
+  FileStep step = fileIfMissing(std::move(path), text, nullptr, std::move(failure));
+  step.literal = true;
+  return step;
+}
+
+std::vector<Step> yarnBerryFiles(const Config& config, const std::string& dir) {
+  if (config.Manager != PackageManager::YarnBerry) return {};
+  return {managerFile(joinPath(dir, ".yarnrc.yml"), yarnBerrySettings()), managerFile(joinPath(dir, "yarn.lock"), "")};
+}
+
+std::vector<Step> backendSetup(const Config& config, bool withStaticSite,
                                const std::shared_ptr<const TemplateFields>& data) {
   std::vector<Step> steps;
-  for (Command& command : backendCommands(serverChoice, withStaticSite)) {
-    steps.push_back(CommandStep{std::move(command), backendLabel(), std::nullopt});
+  if (config.Manager == PackageManager::Npm) {
+    // npm init only: the installs follow below
+    std::vector<Command> commands = backendCommands(config.ServerChoice, withStaticSite);
+    steps.push_back(CommandStep{std::move(commands.front()), backendLabel(), std::nullopt});
+  } else {
+    steps.push_back(managerFile("backend/package.json", backendPackageJson()));
+    for (Step& step : yarnBerryFiles(config, "backend")) steps.push_back(std::move(step));
+  }
+  for (const PackageSet& set : backendPackages(config.ServerChoice, withStaticSite)) {
+    steps.push_back(packageInstall(config, set, backendLabel()));
   }
   steps.push_back(
       PackageScriptsStep{"backend", backendScripts(withStaticSite), tr("Fehler beim Eintragen der Skripte: %s")});
@@ -64,7 +89,7 @@ std::vector<Step> sampleTest(std::string_view testTemplate, std::shared_ptr<cons
 std::string frontendLabel() { return tr("Frontend"); }
 
 Ports editorPorts(const Config& config) {
-  return Ports{config.FrontendPort, config.BackendPort, config.Frontend, config.DirName};
+  return Ports{config.FrontendPort, config.BackendPort, config.Frontend, config.DirName, config.Manager};
 }
 
 Step repositoryStep(const ProjectPlace& place, std::vector<std::string> nestedRepositories) {
@@ -104,6 +129,14 @@ std::vector<std::string> nextStepLines(const ProjectPlace& place, const std::vec
     lines.push_back("  " + step.label + ":" + std::string(width - columns(step.label) + 1, ' ') + text);
   }
   return lines;
+}
+
+std::vector<NextStep> installNextSteps(const Config& config,
+                                       const std::vector<std::pair<std::string, std::string>>& labelledDirs) {
+  std::vector<NextStep> steps;
+  if (config.Install) return steps;
+  for (const auto& [label, dir] : labelledDirs) steps.push_back(commandNextStep(label, installHereCommand(config.Manager, dir)));
+  return steps;
 }
 
 NextStep commandNextStep(std::string label, const Command& command) {

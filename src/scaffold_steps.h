@@ -31,8 +31,24 @@ FileStep fileIfMissing(std::string path, std::string_view text, std::shared_ptr<
 // The backend in backend/ (its directory made before): the installs, the
 // package.json scripts, tsconfig.json and eslint.config.mjs. withStaticSite: the backend serves
 // backend/src/static.
-std::vector<Step> backendSetup(std::string_view serverChoice, bool withStaticSite,
+// With another manager than npm, backend/package.json is the tool's own
+// (written where missing); yarn 2 and later get their settings beside it.
+std::vector<Step> backendSetup(const Config& config, bool withStaticSite,
                                const std::shared_ptr<const TemplateFields>& data);
+
+// A file of the package manager's (its settings, the tool's own
+// package.json), written as it stands where nothing exists yet; a failure is
+// reported and counted.
+FileStep managerFile(std::string path, std::string_view text);
+
+// The install of a set of packages (--no-install: their declaration).
+Step packageInstall(const Config& config, const PackageSet& set, std::string label);
+
+// yarn 2 and later: the settings that keep node_modules, and an empty
+// yarn.lock that makes dir a project of its own (yarn takes the topmost
+// package.json above without one); nothing for another manager.
+std::vector<Step> yarnBerryFiles(const Config& config, const std::string& dir);
+
 
 // backend/test with the sample test from `testTemplate`: what the editor's
 // test configuration and the backend's npm test run.
@@ -65,3 +81,8 @@ std::vector<std::string> nextStepLines(const ProjectPlace& place, const std::vec
 
 // The next step that runs `command` in its working directory.
 NextStep commandNextStep(std::string label, const Command& command);
+
+// Where --no-install leaves the installs to the user: one next step for
+// each directory, first of all (none after a full run).
+std::vector<NextStep> installNextSteps(const Config& config,
+                                       const std::vector<std::pair<std::string, std::string>>& labelledDirs);

@@ -25,7 +25,7 @@ Plan initializeSmallWebProject(const Config& config, const ProjectPlace& place) 
   add(GuardStep{{"backend", "backend/src", "backend/src/static", "backend/test", ".vscode"}});
   add(DirectoryStep{"backend/src/static", DirectoryStep::Rule::ExitOne,
                     tr("Fehler beim Erstellen des statischen Verzeichnisses: %s"), ""});
-  addAll(backendSetup(config.ServerChoice, true, data));
+  addAll(backendSetup(config, true, data));
   add(projectFile("backend/src/index.ts",
                   config.ServerChoice == "express" ? textbausteine::SmallWebProjectExpressIndexTemplate
                                                    : textbausteine::SmallWebProjectFastifyIndexTemplate,
@@ -50,12 +50,12 @@ Plan initializeSmallWebProject(const Config& config, const ProjectPlace& place) 
   addAll(copy_default_files(editorPorts(config), place.absoluteDir));
   if (config.Git) add(repositoryStep(place, {}));
 
-  plan.successLine = tr("Kleines Webprojekt erfolgreich initialisiert.");
+  plan.successLine = config.Install ? tr("Kleines Webprojekt erfolgreich initialisiert.")
+                                     : tr("Kleines Webprojekt initialisiert, ohne die Abhängigkeiten zu installieren.");
   const std::string port = std::to_string(config.BackendPort);
-  std::vector<NextStep> next = {
-      commandNextStep(tr("Backend starten"), startBackendCommand()),
-      {tr("Im Browser öffnen"), "http://localhost:" + port + "/", std::nullopt},
-  };
+  std::vector<NextStep> next = installNextSteps(config, {{tr("Abhängigkeiten installieren"), "backend"}});
+  next.push_back(commandNextStep(tr("Backend starten"), startBackendCommand(config.Manager)));
+  next.push_back({tr("Im Browser öffnen"), "http://localhost:" + port + "/", std::nullopt});
   for (NextStep& step : kubernetesNextSteps(config)) next.push_back(std::move(step));
   plan.nextSteps = nextStepLines(place, next);
   return plan;

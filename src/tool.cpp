@@ -1,5 +1,7 @@
 #include "tool.h"
 
+#include <cstdlib>
+
 #include "confirmation.h"
 #include "console.h"
 #include "describe_plan.h"
@@ -154,14 +156,29 @@ int runTool(const std::vector<std::string>& arguments, int inputFd, bool inputIs
     if (!check.physicalPath.empty()) place.shownDir = check.physicalPath;
   }
 
+  // The package manager, before any question: without it nothing can be made.
+  const ManagerCheck manager = checkManager(chosenManager(line, std::getenv("npm_config_user_agent")));
+  if (manager.interruptedBy != 0) return stopped(stopFor(Unanswered::Interrupted));
+  if (manager.missing) {
+    if (line.dryRun) {
+      writeOut(describeStop(*manager.missing).text);
+      return withLostOutput(printed(1));
+    }
+    sayLine(*manager.missing);
+    return withLostOutput(1);
+  }
+
   Input in{inputFd};
   auto dialogue = runDialogue(in, line.answers, inputIsTerminal);
   if (const DialogueStop* stop = std::get_if<DialogueStop>(&dialogue)) return withLostOutput(stopped(*stop));
-  const DialogueResult& chosen = std::get<DialogueResult>(dialogue);
+  DialogueResult chosen = std::get<DialogueResult>(dialogue);
+  chosen.config.Manager = manager.manager;
+  chosen.config.ManagerVersion = manager.version;
+  chosen.config.Install = !line.noInstall;
 
   // Before anything is made: whether the Node.js found fits the project.
   const NodeCheck node = checkNode(chosen.option, chosen.config.ServerChoice, chosen.config.Frontend,
-                                   inputIsTerminal, line.answers.yes);
+                                   inputIsTerminal, line.answers.yes, chosen.config.Manager);
   if (node.interruptedBy != 0) return stopped(stopFor(Unanswered::Interrupted));
 
   if (!line.dryRun) {

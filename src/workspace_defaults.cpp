@@ -1,5 +1,7 @@
 #include "workspace_defaults.h"
 
+#include <array>
+#include <string>
 #include <string_view>
 
 #include "file_system.h"
@@ -11,6 +13,62 @@
 #include "vscode/launch_json_small.h"
 #include "vscode/tasks_json_medium.h"
 #include "vscode/tasks_json_small.h"
+
+namespace {
+
+// What .gitignore and .dockerignore add for the manager: yarn 2 and
+// later keep their cache and install state in .yarn (only its plugins,
+// patches and releases belong to the project), the others their logs.
+std::string_view gitIgnores(PackageManager manager) {
+  switch (manager) {
+    case PackageManager::YarnBerry:
+      return "**/.yarn/*\n!**/.yarn/patches\n!**/.yarn/plugins\n!**/.yarn/releases\n!**/.yarn/versions\n**/.pnp.*\n";
+    case PackageManager::YarnClassic:
+      return "**/yarn-error.log\n";
+    case PackageManager::Pnpm:
+      return "**/.pnpm-debug.log*\n";
+    default:
+      return {};
+  }
+}
+
+std::string_view dockerIgnores(PackageManager manager) {
+  switch (manager) {
+    case PackageManager::YarnBerry:
+      return "**/.yarn/cache\n**/.yarn/install-state.gz\n**/.pnp.*\n**/yarn-error.log\n";
+    case PackageManager::YarnClassic:
+      return "**/yarn-error.log\n";
+    case PackageManager::Pnpm:
+      return "**/.pnpm-store\n**/.pnpm-debug.log*\n";
+    default:
+      return {};
+  }
+}
+
+// The files as written: npm's as they always were, another manager's with
+// its lines after them; each made once and never changed, so that the
+// steps can point into it.
+using PerManager = std::array<std::string, 5>;
+PerManager withManagerLines(std::string_view base, std::string_view (*lines)(PackageManager)) {
+  PerManager files;
+  for (PackageManager manager : {PackageManager::Npm, PackageManager::Pnpm, PackageManager::YarnClassic,
+                                 PackageManager::YarnBerry, PackageManager::Bun}) {
+    files[static_cast<std::size_t>(manager)] = std::string(base) + std::string(lines(manager));
+  }
+  return files;
+}
+
+std::string_view gitIgnoreFile(PackageManager manager) {
+  static const PerManager files = withManagerLines(utils::Git_ignore, gitIgnores);
+  return files[static_cast<std::size_t>(manager)];
+}
+
+std::string_view dockerIgnoreFile(PackageManager manager) {
+  static const PerManager files = withManagerLines(utils::Dockkerignore, dockerIgnores);
+  return files[static_cast<std::size_t>(manager)];
+}
+
+}  // namespace
 
 std::vector<Step> copy_default_files(const Ports& ports, const std::string& absoluteDir) {
   auto shown = [&](std::string_view path) {
@@ -33,8 +91,8 @@ std::vector<Step> copy_default_files(const Ports& ports, const std::string& abso
       // English in every language, as they always were.
       DirectoryStep{".vscode", DirectoryStep::Rule::ReportEnglish, "Error creating .vscode directory: %s",
                     shown(".vscode")},
-      ifMissing(".gitignore", utils::Git_ignore, true, nullptr, "Error writing .gitignore: %s"),
-      ifMissing(".dockerignore", utils::Dockkerignore, true, nullptr, "Error writing .dockerignore: %s"),
+      ifMissing(".gitignore", gitIgnoreFile(ports.Manager), true, nullptr, "Error writing .gitignore: %s"),
+      ifMissing(".dockerignore", dockerIgnoreFile(ports.Manager), true, nullptr, "Error writing .dockerignore: %s"),
       ifMissing(".vscode/tasks.json", withFrontend ? vscode::TasksJsonMedium : vscode::TasksJsonSmall, false, fields,
                 "Error writing tasks.json: %s"),
       ifMissing(".vscode/launch.json", withFrontend ? vscode::LaunchJsonMedium : vscode::LaunchJsonSmall, false, fields,

@@ -21,27 +21,27 @@ namespace textbausteine {
 inline constexpr std::string_view MediumProjectDockerfileTemplate = R"TEXT(# Build-Phase: React-Frontend
 FROM {{.NodeImage}} AS frontend-build
 WORKDIR /usr/src/app/frontend
-# Erst die Paketdateien: die Abhängigkeiten werden nur neu installiert, wenn sie sich ändern
-COPY frontend/package.json frontend/package-lock.json ./
-RUN npm ci
+{{.ManagerSetup}}# Erst die Paketdateien: die Abhängigkeiten werden nur neu installiert, wenn sie sich ändern
+COPY frontend/package.json {{.FrontendPackageFiles}} ./
+RUN {{.FrozenInstall}}
 COPY frontend ./
 # create-react-app legt sonst Source Maps mit dem Quelltext in den Build; Vite baut ohne Einstellung keine
 ENV GENERATE_SOURCEMAP=false
-RUN npm run build
+RUN {{.RunBuild}}
 
 # Build-Phase: Backend, mit dem TypeScript des Projekts
 FROM {{.NodeImage}} AS backend-build
 WORKDIR /usr/src/app/backend
-COPY backend/package.json backend/package-lock.json ./
-RUN npm ci
+{{.ManagerSetup}}COPY backend/package.json {{.BackendPackageFiles}} ./
+RUN {{.FrozenInstall}}
 COPY backend ./
-RUN npm run build
+RUN {{.RunBuild}}
 
 # Abhängigkeiten des Backends für den Betrieb, ohne die Entwicklungswerkzeuge
 FROM {{.NodeImage}} AS backend-dependencies
 WORKDIR /usr/src/app/backend
-COPY backend/package.json backend/package-lock.json ./
-RUN npm ci --omit=dev
+{{.ManagerSetup}}COPY backend/package.json {{.BackendPackageFiles}} ./
+RUN {{.ProductionInstall}}
 
 # Für Kubernetes (docker build --target backend): das Backend allein, als
 # Container neben nginx im selben Pod; es läuft als Benutzer 10001

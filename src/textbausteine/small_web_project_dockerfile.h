@@ -16,19 +16,19 @@ namespace textbausteine {
 inline constexpr std::string_view SmallWebProjectDockerfileTemplate = R"TEXT(# Build-Phase: das Backend kompilieren
 FROM {{.NodeImage}} AS build
 WORKDIR /usr/src/app/backend
-# Erst die Paketdateien: die Abhängigkeiten werden nur neu installiert, wenn sie sich ändern
-COPY backend/package.json backend/package-lock.json ./
-RUN npm ci
-# Dann die Quellen; "npm run build" kompiliert mit dem TypeScript des Projekts
+{{.ManagerSetup}}# Erst die Paketdateien: die Abhängigkeiten werden nur neu installiert, wenn sie sich ändern
+COPY backend/package.json {{.BackendPackageFiles}} ./
+RUN {{.FrozenInstall}}
+# Dann die Quellen; "{{.RunBuild}}" kompiliert mit dem TypeScript des Projekts
 # und legt die statischen Dateien nach dist/static
 COPY backend ./
-RUN npm run build
+RUN {{.RunBuild}}
 
 # Abhängigkeiten für den Betrieb, ohne die Entwicklungswerkzeuge
 FROM {{.NodeImage}} AS dependencies
 WORKDIR /usr/src/app/backend
-COPY backend/package.json backend/package-lock.json ./
-RUN npm ci --omit=dev
+{{.ManagerSetup}}COPY backend/package.json {{.BackendPackageFiles}} ./
+RUN {{.ProductionInstall}}
 
 # Produktionsphase
 FROM {{.NodeImage}}

@@ -64,7 +64,7 @@ inline constexpr std::string_view TasksJsonMedium = R"TEXT({
     {
       "label": "Install Backend Dependencies",
       "type": "shell",
-      "command": "npm install",
+      "command": "{{.InstallCommand}}",
       "options": {
         "cwd": "${workspaceFolder}/backend"
       }

@@ -41,7 +41,7 @@ inline constexpr std::string_view TasksJsonSmall = R"TEXT({
     {
       "label": "Install Backend Dependencies",
       "type": "shell",
-      "command": "npm install",
+      "command": "{{.InstallCommand}}",
       "options": {
         "cwd": "${workspaceFolder}/backend"
       }

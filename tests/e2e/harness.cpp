@@ -87,7 +87,7 @@ Scratch makeScratch() {
   scratch.log = scratch.root / "commands.log";
   fs::create_directories(scratch.work);
   fs::create_directories(scratch.bin);
-  for (const char* name : {"npm", "npx", "rm"}) {
+  for (const char* name : {"npm", "npx", "pnpm", "yarn", "bun", "bunx", "rm"}) {
     fs::copy_file(GERUEST_STANDIN, scratch.bin / name);
     fs::permissions(scratch.bin / name, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                             fs::perms::others_read | fs::perms::others_exec);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Runs the built geruest in a scratch directory, with stand-in npm, npx and
-// rm first on PATH, and collects what it did.
+// Runs the built geruest in a scratch directory, with stand-in npm, npx,
+// pnpm, yarn, bun, bunx and rm first on PATH, and collects what it did.
 
 #include <cstddef>
 #include <filesystem>

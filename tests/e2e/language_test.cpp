@@ -176,7 +176,7 @@ TEST_F(Language, UsageErrorsInEnglish) {
       {{"--backend-port", "0"}, "invalid value “0” for --backend-port; allowed: a port number from 1 to 65535"},
       {{"--bogus"}, "unknown option “--bogus”"},
       {{"--yes=1"}, "--yes takes no value"},
-      {{"--n"}, "ambiguous option “--n”; it could be any of --name, --nginx-port"},
+      {{"--n"}, "ambiguous option “--n”; it could be any of --name, --nginx-port, --no-install"},
       {{"--name", "-n"}, "“--name -n”: the value looks like an option; if it is meant, write --name=-n"},
       {{"one", "two"}, "only one DIRECTORY is allowed, “two” is a second one"},
       {{"-k", "c", "--server", "express"},

@@ -14,6 +14,7 @@ import { projectCase } from './case.mjs';
 import { childrenOf, commandOf, containerSkip, endOf, runHealthcheck, treeSize, uidOf } from './container.mjs';
 import { checkEditorConfigurations } from './editor_configs.mjs';
 import { checkBackendLint, lintCheck } from './lint.mjs';
+import { lockFileOf } from './managers.mjs';
 import { freePort, httpGet, httpGetStatus, waitUntilFree } from './network.mjs';
 import { nextStep, withPrintedCommand } from './next_steps.mjs';
 import { checkMediumPod } from './medium_pod.mjs';
@@ -274,10 +275,12 @@ function checkStartFrontendTask(ctx, frontendPort) {
 }
 
 // kubernetes: with --deploy kubernetes, and the pod's two containers run
-// from their Dockerfile targets as the Deployment runs them.
-export function mediumCase(framework, portBlock, frontendKind = 'cra', { kubernetes = false } = {}) {
+// from their Dockerfile targets as the Deployment runs them. pm: the
+// package manager (--pm; on PATH already).
+export function mediumCase(framework, portBlock, frontendKind = 'cra', { kubernetes = false, pm = 'npm' } = {}) {
   const fe = frontends[frontendKind];
-  const title = `b/${framework}${kubernetes ? ' --deploy kubernetes' : ''}: medium project${frontendKind === 'cra' ? '' : ` with ${frontendKind}`}`;
+  const withPm = pm !== 'npm' ? ` --pm ${pm}` : '';
+  const title = `b/${framework}${kubernetes ? ' --deploy kubernetes' : ''}${withPm}: medium project${frontendKind === 'cra' ? '' : ` with ${frontendKind}`}`;
   projectCase(title, async (ctx) => {
     const name = frontendKind === 'cra' ? `shop-${framework}` : `shop-${frontendKind}-${framework}`;
     const backendPort = await freePort(portBlock);
@@ -301,11 +304,12 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra', { kuberne
         : [[], ['--kind', 'b', '--name', name, '--server', framework, '--frontend', frontendKind,
             '--backend-port', ports[0], '--nginx-port', ports[1], '--frontend-port', ports[2], '--yes']];
     if (kubernetes) args.push('--deploy', 'kubernetes');
+    if (pm !== 'npm') args.push('--pm', pm);
 
     // First as on a machine whose npm configuration says yes=false: the
     // fetch is refused, nothing of a frontend is left, and the same command
     // afterwards (the next check) makes the whole project.
-    if (frontendKind === 'vite' && framework === 'express') {
+    if (frontendKind === 'vite' && framework === 'express' && pm === 'npm') {
       await ctx.check('with npm_config_yes=false the frontend is skipped and explained, exit 1', {}, async () => {
         await checkRefusedFetch(ctx, args, 'create-vite', 'create-vite ist fehlgeschlagen');
         assert.ok(!fs.existsSync(frontend), 'a frontend/ is left after the refused fetch');
@@ -323,6 +327,12 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra', { kuberne
       else checkCraFrontend(frontend, { backendPort });
       for (const file of ['nginx/default.conf', 'docker/start.sh']) assert.ok(fs.existsSync(path.join(ctx.project, file)), `no ${file}`);
       pkg = checkBackendPackage(ctx);
+      // the manager's lock file beside each package.json, and no other
+      for (const dir of ['backend', 'frontend']) {
+        const files = fs.readdirSync(path.join(ctx.project, dir));
+        assert.ok(files.includes(lockFileOf(pm)), `no ${dir}/${lockFileOf(pm)}; ${dir} holds ${files.join(', ')}`);
+        if (pm !== 'npm') assert.ok(!files.includes('package-lock.json'), `a ${dir}/package-lock.json beside ${lockFileOf(pm)}`);
+      }
     });
 
     await ctx.check('npm run build and npm start in backend/ serve the API', { needs: [tool] }, () =>

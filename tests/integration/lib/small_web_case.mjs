@@ -15,7 +15,9 @@ import { checkBackendLint, lintCheck } from './lint.mjs';
 import { freePort, httpGet, waitUntilFree } from './network.mjs';
 import { nextStep, withPrintedCommand } from './next_steps.mjs';
 import { expectPodStop, expectProbesPass, podNetwork, podOf, startPodContainer, userOf } from './pod.mjs';
+import { lockFileOf } from './managers.mjs';
 import { languageEnv } from './project.mjs';
+import { run } from './processes.mjs';
 import {
   checkBackendPackage,
   checkCompose,
@@ -92,16 +94,21 @@ async function checkDeployedServer(ctx, layout, port, t) {
 }
 
 const successLines = { de: 'Kleines Webprojekt erfolgreich initialisiert.', en: 'Small web project created successfully.' };
+const noInstallLines = {
+  de: 'Kleines Webprojekt initialisiert, ohne die Abhängigkeiten zu installieren.',
+  en: 'Small web project created without installing the dependencies.',
+};
 
 // git: the tool runs with --git, and the project is checked to be one clean
 // first commit. language: the tool runs in that language's locale (none: as
 // the suite's environment has it, German or C), and its lines are read in it.
 // kubernetes: with --deploy kubernetes, and the image is also run as its pod
-// would run it.
-export function smallWebCase(framework, portBlock, { git = false, language, kubernetes = false } = {}) {
+// would run it. pm: the package manager (--pm; on PATH already); noInstall:
+// --no-install, after which the printed install command runs first.
+export function smallWebCase(framework, portBlock, { git = false, language, kubernetes = false, pm = 'npm', noInstall = false } = {}) {
   const spoken = language ?? 'de';
-  const title = `a/${framework}${git ? ' --git' : ''}${kubernetes ? ' --deploy kubernetes' : ''}${language ? ` in ${language}` : ''}`;
-  projectCase(`${title}: small web project`, async (ctx) => {
+  const options = `${kubernetes ? ' --deploy kubernetes' : ''}${pm !== 'npm' ? ` --pm ${pm}` : ''}${noInstall ? ' --no-install' : ''}`;
+  projectCase(`a/${framework}${git ? ' --git' : ''}${options}${language ? ` in ${language}` : ''}: small web project`, async (ctx) => {
     const name = `site-${framework}`;
     const backendPort = await freePort(portBlock);
     const tool = 'the tool creates the project';
@@ -112,8 +119,22 @@ export function smallWebCase(framework, portBlock, { git = false, language, kube
 
     await ctx.check(tool, {}, async () => {
       const env = { ...(git ? gitIdentity : {}), ...(language ? languageEnv(language) : {}) };
-      ({ stdout } = await checkToolRun(ctx, ['a', name, framework, String(backendPort)], successLines[spoken],
-        { args: [...(git ? ['--git'] : []), ...(kubernetes ? ['--deploy', 'kubernetes'] : [])], env }));
+      const args = [...(git ? ['--git'] : []), ...(kubernetes ? ['--deploy', 'kubernetes'] : []), ...(pm !== 'npm' ? ['--pm', pm] : []), ...(noInstall ? ['--no-install'] : [])];
+      ({ stdout } = await checkToolRun(ctx, ['a', name, framework, String(backendPort)],
+        (noInstall ? noInstallLines : successLines)[spoken], { args, env }));
+      if (noInstall) {
+        assert.ok(!fs.existsSync(path.join(ctx.project, 'backend', 'node_modules')), '--no-install: backend/node_modules exists');
+        // the first next step installs; after it, everything runs as after a full run
+        const install = stdout.split('\n').find((line) => line.includes(' installieren:') || line.includes('Install the dependencies:'));
+        assert.ok(install, `--no-install: no install among the next steps:\n${stdout}`);
+        const command = install.slice(install.indexOf(':') + 1).trim();
+        assert.equal(command, `cd backend && ${pm} install`);
+        const installed = await run('/bin/sh', ['-c', command], { cwd: ctx.project, logFile: ctx.log, timeoutMs: 15 * 60_000 });
+        assert.equal(installed.code, 0, `the printed "${command}" failed:\n${installed.output.slice(-3000)}`);
+      }
+      const backendFiles = fs.readdirSync(path.join(ctx.project, 'backend'));
+      assert.ok(backendFiles.includes(lockFileOf(pm)), `no backend/${lockFileOf(pm)}; backend holds ${backendFiles.join(', ')}`);
+      if (pm !== 'npm') assert.ok(!backendFiles.includes('package-lock.json'), `a package-lock.json beside ${lockFileOf(pm)}`);
       const page = path.join(ctx.project, 'backend', 'src', 'static', 'index.html');
       assert.ok(fs.existsSync(page), 'no first page backend/src/static/index.html');
       html = fs.readFileSync(page, 'utf8');

@@ -65,7 +65,9 @@ export function copyFromContext(contextDir, source, destination, intoDirectory, 
   });
 }
 
-const allowedPrograms = new Set(['npm', 'npx', 'tsc', 'node']);
+// The package managers besides npm come from their npm packages, installed by
+// the stage itself (npm install -g), as in the image.
+const allowedPrograms = new Set(['npm', 'npx', 'tsc', 'node', 'pnpm', 'yarn', 'bun']);
 
 // Builds the named stage under stagesDir/<name> and returns that directory.
 export async function buildStage(stages, name, contextDir, stagesDir, logFile) {
@@ -97,7 +99,7 @@ export async function buildStage(stages, name, contextDir, stagesDir, logFile) {
     } else if (step.keyword === 'RUN') {
       const program = step.command.trim().split(/\s+/)[0];
       if (!allowedPrograms.has(program) || /[;&|`$<>]/.test(step.command)) {
-        throw new Error(`RUN ${step.command} in stage ${name}: only plain npm, npx, tsc and node commands are run here`);
+        throw new Error(`RUN ${step.command} in stage ${name}: only plain npm, npx, tsc, node, pnpm, yarn and bun commands are run here`);
       }
       const cwd = path.join(root, step.workdir);
       fs.mkdirSync(cwd, { recursive: true });
