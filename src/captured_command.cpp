@@ -52,6 +52,7 @@ int millisecondsUntil(Clock::time_point when) {
 struct Watched {
   int interruptedBy = 0;
   bool timedOut = false;
+  int sent = 0;  // the signal the tool sent to the child's tree last, 0: none
 };
 
 // Reads the child's output until the child itself has ended: a process it
@@ -109,6 +110,7 @@ Watched watch(pid_t pid, const Command& command, int output, int signals, bool p
   // What the child wrote before it ended is in the pipe already.
   if (outputOpen) readAvailable(output, out);
   if (processFd >= 0) ::close(processFd);
+  watched.sent = sentSignal.value_or(0);
   return watched;
 }
 
@@ -144,7 +146,8 @@ CapturedOutput runCaptured(const Command& command) {
   bool reaped = false;
   while (!(reaped = ::waitpid(pid, &status, 0) == pid) && errno == EINTR) {
   }
-  endLeftovers(command.name, watched.interruptedBy);
+  // What the tool has signalled already is no surprise left behind.
+  endLeftovers(command.name, watched.sent == SIGKILL ? SIGTERM : watched.sent);
   if (signals >= 0) ::close(signals);
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   // Without the descriptor a stop came through the handler, once unblocked.
