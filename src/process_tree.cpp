@@ -1,6 +1,5 @@
 #include "process_tree.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -178,14 +177,6 @@ std::string killedLine(const std::string& name, int stopSignal) {
 }  // namespace
 
 bool adoptOrphans() { return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0; }
-
-std::vector<pid_t> processesBelow(pid_t root) {
-  std::vector<pid_t> pids;
-  for (const ProcessEntry& entry : treesOf(allProcesses(), {root})) {
-    if (entry.pid != root) pids.push_back(entry.pid);
-  }
-  return pids;
-}
 
 void signalTree(pid_t root, int signal, bool sparingToolsGroup) {
   signalProcesses(signal, sparingToolsGroup,

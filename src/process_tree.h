@@ -29,10 +29,6 @@ inline constexpr int graceSeconds = 5;
 // (PR_SET_CHILD_SUBREAPER). Idempotent; false where the system refuses.
 bool adoptOrphans();
 
-// The processes below `root`: its children, theirs, and so on, as /proc
-// shows them now (without `root`).
-std::vector<pid_t> processesBelow(pid_t root);
-
 // Sends the signal to `root` and to every process below it; SIGKILL walks
 // again until no new process turns up (one may start another meanwhile). With
 // `sparingToolsGroup` the processes in the tool's own process group are
