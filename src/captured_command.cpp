@@ -79,15 +79,17 @@ Watched watch(pid_t pid, const Command& command, int output, int signals, bool p
     if (ready > 0 && (fds[0].revents & POLLIN)) {
       signalfd_siginfo taken{};
       if (::read(signals, &taken, sizeof taken) == static_cast<ssize_t>(sizeof taken) && passingOn &&
-          watched.interruptedBy == 0 && !sentSignal) {
+          watched.interruptedBy == 0) {
         watched.interruptedBy = static_cast<int>(taken.ssi_signo);
         recordInterruption(watched.interruptedBy);
         siginfo_t info{};
         info.si_signo = static_cast<int>(taken.ssi_signo);
         info.si_code = taken.ssi_code;
         passOn(pid, info);
-        sentSignal = watched.interruptedBy;
-        limit = Clock::now() + std::chrono::seconds(graceSeconds);
+        if (sentSignal != SIGKILL) {
+          sentSignal = watched.interruptedBy;
+          limit = Clock::now() + std::chrono::seconds(graceSeconds);
+        }
       }
     }
     if (ready > 0 && outputOpen && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -105,6 +107,8 @@ Watched watch(pid_t pid, const Command& command, int output, int signals, bool p
       killTreeAfterGrace(pid, command.name, *sentSignal);
       sentSignal = SIGKILL;
       limit = Clock::now() + std::chrono::seconds(graceSeconds);
+    } else {
+      break;  // killed and still there (it waits in the kernel): reaped when it can be
     }
   }
   // What the child wrote before it ended is in the pipe already.
