@@ -12,7 +12,8 @@
 // Ctrl-C at the terminal reaches it too.
 struct CapturedOutput {
   bool found = false;      // the program was on PATH and could be started
-  bool succeeded = false;  // it ended with status 0
+  bool succeeded = false;  // it ended with status 0 within the time limit
+  bool timedOut = false;   // it did not end within the time limit and was ended (a line said so)
   std::string out;         // its standard output, at most maxCapturedBytes
   int interruptedBy = 0;   // a stop signal that arrived while it ran (passed on to it)
 };
@@ -20,6 +21,15 @@ struct CapturedOutput {
 // More than this is read and dropped: the answers we ask for are one line.
 inline constexpr std::size_t maxCapturedBytes = 65536;
 
-// Runs the command to its end and returns what it wrote. A stop signal that
-// arrives meanwhile is passed on to the child, which is still waited for.
+// The questions the tool asks answer at once; one that has not ended by then
+// hangs, waits for something, or has been stopped.
+inline constexpr int capturedTimeLimitSeconds = 5;
+
+// Runs the command and returns what it wrote, once the command itself has
+// ended (a process it left holding the output does not keep the tool
+// reading; what it left running is ended, process_tree.h). One that has not
+// ended within capturedTimeLimitSeconds is ended with what it started, with
+// the line "„<command>“ hat nicht binnen 5 s geantwortet und wurde beendet.",
+// and counts as failed. A stop signal that arrives meanwhile is passed on to
+// it and what runs below it; it is still waited for, graceSeconds at most.
 CapturedOutput runCaptured(const Command& command);

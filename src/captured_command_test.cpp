@@ -38,6 +38,36 @@ TEST_F(CapturedCommand, ReadsStandardOutputOnlyAndTellsSuccessFromFailure) {
   }
 }
 
+TEST_F(CapturedCommand, EndsWithTheChildItselfOrIsEndedAtTheTimeLimit) {
+  struct Case {
+    std::string label;
+    std::string script;
+    bool timedOut;
+    std::string out;  // after the first line, which is the pid of what it left behind, if any
+  };
+  const Case cases[] = {
+      {"hangs", "exec sleep 60", true, ""},
+      {"stops itself", "echo v1; kill -STOP $$; echo v2", true, ""},
+      // The background process holds the pipe for 30 s: the answer is taken
+      // once the child itself has ended, and the holder is ended then.
+      {"leaves a child holding the pipe", "sleep 30 & echo $!; echo v20.19.1", false, "v20.19.1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CapturedOutput result = runCaptured({"/bin/sh", {"-c", c.script}, ""});
+    EXPECT_TRUE(result.found);
+    EXPECT_EQ(result.timedOut, c.timedOut);
+    EXPECT_EQ(result.succeeded, !c.timedOut);
+    EXPECT_EQ(result.interruptedBy, 0);
+    if (c.timedOut) continue;
+    const std::size_t lineEnd = result.out.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << result.out;
+    EXPECT_EQ(result.out.substr(lineEnd + 1), c.out);
+    const pid_t holder = static_cast<pid_t>(std::stol(result.out.substr(0, lineEnd)));
+    EXPECT_NE(::kill(holder, 0), 0) << "what the child left behind still runs";
+  }
+}
+
 TEST_F(CapturedCommand, StopSignalToTheToolAloneReachesTheChild) {
   // The child would sleep for a minute; the signal sent to the tool is
   // passed on, so it ends at once, and the interruption is reported.
@@ -51,6 +81,21 @@ TEST_F(CapturedCommand, StopSignalToTheToolAloneReachesTheChild) {
     }
     CapturedOutput result = runCaptured({"/bin/sh", {"-c", "exec sleep 60"}, ""});
     return result.interruptedBy == SIGTERM && !result.succeeded ? 0 : 1;
+  });
+  EXPECT_EQ(exitStatusOf(child), 0);
+}
+
+TEST_F(CapturedCommand, AChildThatIgnoresTheStopIsKilledAfterTheGrace) {
+  pid_t child = runInChild([] {
+    installSignalHandling();
+    pid_t tool = ::getpid();
+    if (::fork() == 0) {
+      ::usleep(200'000);
+      ::kill(tool, SIGTERM);
+      ::_exit(0);
+    }
+    CapturedOutput result = runCaptured({"/bin/sh", {"-c", "trap '' TERM; sleep 60; echo late"}, ""});
+    return result.interruptedBy == SIGTERM && !result.succeeded && !result.timedOut && result.out.empty() ? 0 : 1;
   });
   EXPECT_EQ(exitStatusOf(child), 0);
 }

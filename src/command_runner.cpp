@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include "console.h"
 #include "file_system.h"
 #include "messages.h"
+#include "process_tree.h"
 #include "signals.h"
 
 extern char** environ;
@@ -41,21 +44,6 @@ struct Ran {
   int interruptedBy = 0;
 };
 
-// A stop signal is passed on to the child alone, and only when it did not
-// reach the child already. One from the terminal went to the whole foreground
-// group, the child with it (unless the child has left the group). Anything
-// else (kill PID, a timer) reached the tool alone and is passed on, as the
-// sender would have sent it to the child had it known of it; what the child
-// has started is the child's to stop (npm passes SIGINT and SIGTERM on to the
-// scripts it runs). The tool's group is not signalled: it holds the tool, and
-// may hold the caller's shell or the rest of a pipeline. A signal sent to the
-// whole group by a process (kill -TERM -PGID) thus reaches the child twice,
-// once from the sender and once from the tool.
-void passOn(pid_t child, const siginfo_t& info) {
-  if (cameFromTheTerminal(info) && ::getpgid(child) == ::getpgrp()) return;
-  ::kill(child, info.si_signo);
-}
-
 // The child was stopped by job control (Ctrl-Z, or the terminal it touched
 // while the tool's group was in the background): the tool stops the same way,
 // so that the shell sees the job stopped rather than a tool that waits on a
@@ -70,13 +58,30 @@ void stopWithChild(pid_t child, int stopSignal) {
 
 // Waits for the child with the stop signals and SIGCHLD blocked (they are in
 // `waitSignals`), so that none of them can slip in unnoticed. A stop signal is
-// recorded, passed on by the rule above, and the child is still waited for.
-Ran waitForChild(pid_t pid, const sigset_t& waitSignals) {
+// recorded and passed on to the child and everything below it (process_tree.h);
+// the child is still waited for, graceSeconds at most from the first stop,
+// then it is killed with what it started.
+Ran waitForChild(pid_t pid, const std::string& name, const sigset_t& waitSignals) {
+  using Clock = std::chrono::steady_clock;
   Ran ran;
   int status = 0;
+  std::optional<Clock::time_point> killAt;
   for (;;) {
     siginfo_t info;
-    int signal = ::sigwaitinfo(&waitSignals, &info);
+    int signal = 0;
+    if (killAt) {
+      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(*killAt - Clock::now()).count();
+      const timespec wait{static_cast<time_t>(std::max<long long>(left, 0) / 1'000'000'000),
+                          static_cast<long>(std::max<long long>(left, 0) % 1'000'000'000)};
+      signal = ::sigtimedwait(&waitSignals, &info, &wait);
+      if (signal < 0 && errno == EAGAIN) {
+        killTreeAfterGrace(pid, name, ran.interruptedBy);
+        killAt.reset();
+        continue;
+      }
+    } else {
+      signal = ::sigwaitinfo(&waitSignals, &info);
+    }
     if (signal < 0) {
       if (errno == EINTR) continue;
       // Cannot wait for signals at all: wait for the child alone.
@@ -93,11 +98,12 @@ Ran waitForChild(pid_t pid, const sigset_t& waitSignals) {
       }
       if (ended == pid) break;
       if (ended < 0 && errno != EINTR) return Ran{"wait: " + describeErrno(errno), ran.interruptedBy};
-      continue;  // continued, or another child
+      continue;  // continued, or an orphan the tool adopted (reaped after the child)
     }
     if (ran.interruptedBy == 0) {
       ran.interruptedBy = signal;
       recordInterruption(signal);
+      killAt = Clock::now() + std::chrono::seconds(graceSeconds);
     }
     passOn(pid, info);
   }
@@ -128,7 +134,9 @@ Ran runChild(const Command& command, const sigset_t& waitSignals) {
   }
   Spawned spawned = spawnCommand(path, command);
   if (spawned.error != 0) return Ran{"fork/exec " + path + ": " + describeErrno(spawned.error)};
-  return waitForChild(spawned.pid, waitSignals);
+  Ran ran = waitForChild(spawned.pid, command.name, waitSignals);
+  endLeftovers(command.name, ran.interruptedBy);
+  return ran;
 }
 
 // The search the runner does: absolute PATH entries only, so that nothing in
@@ -169,8 +177,10 @@ std::vector<char*> environmentWithout(const std::vector<std::string>& names) {
 // the user gave it to the tool: in the foreground it writes and reads there
 // without being stopped, and the terminal's Ctrl-C reaches it directly. It
 // starts with the signal state the tool was started with, not the one the
-// tool set up for itself.
+// tool set up for itself. What it leaves behind is the tool's to end
+// (process_tree.h).
 Spawned spawnCommand(const std::string& path, const Command& command, int output) {
+  adoptOrphans();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(command.name.c_str()));
   for (const std::string& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -21,11 +21,13 @@ struct CommandResult {
 // own standard output and error, in the tool's own process group (so it
 // shares the terminal as the tool has it), with the tool's starting signal
 // state, and waits for it. A stop signal that arrives meanwhile is passed on
-// to the child unless it came from the terminal, which has sent it to the
-// child already; the child is still waited for. A stop signal already
-// pending: the child is not started. On failure prints "Fehler beim
-// Ausführen des Befehls <name>: <reason>", unless it was interrupted (the
-// caller says so once for the run).
+// to the child and everything below it (process_tree.h: not again to what
+// the terminal has reached already); the child is still waited for, and
+// killed with what it started when it has not ended graceSeconds after the
+// first stop. Once it has ended, what it left running is ended too. A stop
+// signal already pending: the child is not started. On failure prints
+// "Fehler beim Ausführen des Befehls <name>: <reason>", unless it was
+// interrupted (the caller says so once for the run).
 CommandResult execCommand(const Command& command);
 
 // Where the command's program is: its name when that holds a "/", otherwise

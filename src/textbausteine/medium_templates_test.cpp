@@ -9,6 +9,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <vector>
 
 #include "project_fields.h"
@@ -325,8 +327,11 @@ TEST(MediumNginxSite, NoHalfSentRequestHoldsItLongerThanTheStopDeadline) {
 }
 
 // The start script, run with stand-ins for nginx and node: each records how
-// it was started and the signal that ended it, says when it is ready (its
-// traps set), or ends by itself with a given status once both are.
+// it was started and every stop signal it gets, says when it is ready (its
+// traps set), or ends by itself with a given status once both are. A stop
+// ends it, but the one named DRAIN_NAME first drains, as nginx finishes the
+// requests in flight: it says so (draining-<name>) and ends once the test
+// lets it (the file drained).
 class MediumStartScript : public test_support::ScratchDir {
  protected:
   void SetUp() override {
@@ -340,13 +345,20 @@ class MediumStartScript : public test_support::ScratchDir {
         "exec env --default-signal=QUIT,INT,TERM sh -c '\n"
         "  name=$1; shift\n"
         "  echo \"$name $*\" >> started\n"
-        "  for sig in QUIT TERM INT; do trap \"echo \\\"$name got $sig\\\" >> signals; exit 0\" $sig; done\n"
+        "  stop=\n"
+        "  for sig in QUIT TERM INT; do trap \"echo \\\"$name got $sig\\\" >> signals; stop=1\" $sig; done\n"
         "  : > \"ready-$name\"\n"
         "  if [ -n \"$END_STATUS\" ] && [ \"$END_NAME\" = \"$name\" ]; then\n"
         "    until [ -e ready-nginx ] && [ -e ready-node ]; do sleep 0.02; done\n"
         "    exit \"$END_STATUS\"\n"
         "  fi\n"
-        "  while :; do sleep 0.02; done' standin \"${0##*/}\" \"$@\"\n";
+        "  until [ -n \"$stop\" ]; do sleep 0.02; done\n"
+        "  if [ \"$DRAIN_NAME\" = \"$name\" ]; then\n"
+        "    : > \"draining-$name\"\n"
+        "    until [ -e drained ]; do sleep 0.02; done\n"
+        "  fi\n"
+        "  : > \"ended-$name\"\n"
+        "  exit 0' standin \"${0##*/}\" \"$@\"\n";
     for (const char* name : {"nginx", "node"}) {
       test_support::put(std::string("bin/") + name, standIn);
       std::filesystem::permissions(std::string("bin/") + name, std::filesystem::perms(0755));
@@ -377,7 +389,10 @@ class MediumStartScript : public test_support::ScratchDir {
   }
 
   void clear() {
-    for (const char* file : {"started", "signals", "ready-nginx", "ready-node", "stderr"}) std::filesystem::remove(file);
+    for (const char* file : {"started", "signals", "ready-nginx", "ready-node", "stderr", "draining-nginx", "drained",
+                             "ended-nginx", "ended-node"}) {
+      std::filesystem::remove(file);
+    }
   }
 
   // The lines of a file, sorted: the stand-ins write at the same time.
@@ -416,6 +431,40 @@ TEST_F(MediumStartScript, AStopSignalReachesBothAndEndsItWithStatusZero) {
     EXPECT_NE(signals.find("node got TERM\n"), std::string::npos) << signals;
     EXPECT_EQ(test_support::get("stderr"), "");
   }
+}
+
+TEST_F(MediumStartScript, FurtherSignalsWhileNginxDrainsKeepItWaitingForBoth) {
+  // Pending signals of the process, to the thread or the whole process.
+  auto pendingSignals = [](pid_t pid) {
+    std::istringstream status(test_support::get("/proc/" + std::to_string(pid) + "/status"));
+    unsigned long long pending = 0;
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) pending |= std::stoull(line.substr(7), nullptr, 16);
+    }
+    return pending;
+  };
+  pid_t pid = startScript("DRAIN_NAME=nginx");
+  waitForBoth();
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 500 && !std::filesystem::exists("draining-nginx"); ++i) ::usleep(10'000);
+  ASSERT_TRUE(std::filesystem::exists("draining-nginx"));
+  for (int signal : {SIGTERM, SIGTERM, SIGINT}) {
+    ::kill(pid, signal);
+    // Taken and handled: nothing pending, and the script waits for a child again.
+    for (int i = 0; i < 3000 && pendingSignals(pid) != 0; ++i) ::usleep(1000);
+    EXPECT_TRUE(test_support::waitsInSystemCall(pid, SYS_wait4, 10));
+  }
+  // The script has not ended while nginx still drains.
+  int status = 0;
+  const pid_t endedEarly = ::waitpid(pid, &status, WNOHANG);
+  test_support::put("drained", "");
+  ASSERT_EQ(endedEarly, 0) << "the script ended while nginx was still draining";
+  EXPECT_EQ(test_support::exitStatusOf(pid), 0);
+  EXPECT_TRUE(std::filesystem::exists("ended-nginx"));
+  EXPECT_TRUE(std::filesystem::exists("ended-node"));
+  // Passed on once to each: a second SIGTERM would end the backend at once.
+  EXPECT_EQ(sortedLines("signals"), (std::vector<std::string>{"nginx got QUIT", "node got TERM"}));
+  EXPECT_EQ(test_support::get("stderr"), "");
 }
 
 TEST_F(MediumStartScript, EitherEndingByItselfStopsTheOtherAndEndsWithAnErrorStatus) {

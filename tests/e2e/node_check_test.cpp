@@ -159,6 +159,23 @@ TEST_F(NodeCheck, NoNodeOrNoVersionInItsAnswerLetsTheRunGoOnAsBefore) {
   }
 }
 
+TEST_F(NodeCheck, ANodeThatDoesNotAnswerIsEndedWithALineAndTheRunGoesOnAsWithoutNode) {
+  // One that hangs, and one that leaves a process holding its output and
+  // then stops itself: neither holds the run for more than the time limit.
+  const std::string cases[] = {"exec sleep 60", "sleep 60 &\necho v24.11.1\nkill -STOP $$"};
+  for (const std::string& body : cases) {
+    SCOPED_TRACE(body);
+    clear();
+    writeExecutable(scratch.bin / "node", "#!/bin/sh\n" + body + "\n");
+    RunResult run = runGeruest(scratch, "", withNode("", withYes(smallExpress)));
+    EXPECT_EQ(run.exitStatus, 0) << run.out;
+    EXPECT_TRUE(withoutDefaultPortWarnings(run.out)
+                    .starts_with("„node --version“ hat nicht binnen 5 s geantwortet und wurde beendet.\n" + smallStart))
+        << run.out;
+    EXPECT_EQ(run.out.find("Node.js"), std::string::npos) << run.out;
+  }
+}
+
 TEST_F(NodeCheck, TheDryRunShowsTheSameWarningAndSaysThatARealRunWouldAsk) {
   const std::string probe = "Probelauf: nichts wird angelegt, geschrieben oder ausgeführt. Geplant sind:\n";
   RunResult asked = runOnTerminal(scratch, "\n", withNode("v18.20.4", {"-n", "-k", "a", "--name", "shop", "-s", "express"}));

@@ -147,6 +147,84 @@ TEST_F(Signals, StopSignalWhileAChildRunsIsPassedOnToItAndEndsTheRunBySignal) {
   }
 }
 
+// The pid in the daemonised stand-in's "orphan <pid>" line.
+pid_t orphanIn(const std::string& marker) {
+  const std::size_t at = marker.find("orphan ");
+  return at == std::string::npos ? -1 : static_cast<pid_t>(std::stol(marker.substr(at + 7)));
+}
+
+const std::string killedLine = "Prozesse von npm endeten nicht binnen 5 s nach SIGTERM; sie wurden mit SIGKILL beendet.\n";
+
+TEST_F(Signals, WhatAChildLeftRunningEndsWithTheToolByTheSameSignal) {
+  // The stand-in leaves a daemon behind (re-parented, in a session of its
+  // own: neither the stand-in nor the group reaches it), then sleeps until
+  // it is stopped.
+  struct Case {
+    int signal;
+    std::string name;
+    bool toGroup;
+    bool orphanIgnores;  // the stop signals: only SIGKILL ends it
+  };
+  const Case cases[] = {
+      {SIGTERM, "SIGTERM", false, false},
+      {SIGHUP, "SIGHUP", true, false},
+      {SIGTERM, "SIGTERM", false, true},
+      {SIGTERM, "SIGTERM", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + (c.toGroup ? " to the group" : " to the tool") +
+                 (c.orphanIgnores ? ", the orphan ignoring it" : ""));
+    freshScratch();
+    RunOptions options = sleepingAt(expressInstall);
+    options.env.push_back("STANDIN_ORPHAN_MATCH=" + expressInstall);
+    if (c.orphanIgnores) options.env.push_back("STANDIN_ORPHAN_IGNORE=1");
+    Started started = startGeruest(scratch, smallExpress, options);
+    waitForText(marker, "started ");
+    const pid_t orphan = orphanIn(readFile(marker));
+    ASSERT_GT(orphan, 0);
+
+    ::kill(c.toGroup ? -started.pid : started.pid, c.signal);
+    RunResult result = finishGeruest(started);
+    // Nothing the run started is left once the tool has ended.
+    EXPECT_TRUE(processEnds(orphan, 0)) << "the orphan outlived the tool";
+    EXPECT_EQ(result.signal, c.signal);
+    EXPECT_EQ(result.err, "");
+    const std::string tail = (c.orphanIgnores ? killedLine : "") + interruptedLine(c.name);
+    EXPECT_TRUE(result.out.ends_with("standin: " + expressInstall + "\n" + tail)) << result.out;
+    if (!c.orphanIgnores) {
+      EXPECT_NE(readFile(marker).find("orphan got " + c.name + "\n"), std::string::npos) << readFile(marker);
+    }
+    if (!processEnds(orphan, 0)) ::kill(orphan, SIGKILL);
+  }
+}
+
+TEST_F(Signals, WhatACommandLeftRunningIsEndedWithALineAndTheRunGoesOn) {
+  struct Case {
+    bool orphanIgnores;
+    std::string lines;  // after the command's own line
+  };
+  const std::string note =
+      "Hinweis: npm hat beim Ende noch laufende Prozesse hinterlassen; sie werden mit SIGTERM beendet.\n";
+  const Case cases[] = {{false, note}, {true, note + killedLine}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orphanIgnores ? "the orphan ignores SIGTERM" : "the orphan ends by SIGTERM");
+    freshScratch();
+    RunOptions options;
+    options.env = {"STANDIN_MARKER=" + marker.string(), "STANDIN_ORPHAN_MATCH=npm init*"};
+    if (c.orphanIgnores) options.env.push_back("STANDIN_ORPHAN_IGNORE=1");
+    RunResult result = runGeruest(scratch, smallExpress, options);
+    const pid_t orphan = orphanIn(readFile(marker));
+    ASSERT_GT(orphan, 0);
+    EXPECT_TRUE(processEnds(orphan, 0)) << "the orphan outlived the tool";
+    if (!processEnds(orphan, 0)) ::kill(orphan, SIGKILL);
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_NE(result.out.find("standin: npm init -y\n" + c.lines + "standin: " + expressInstall + "\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(readFile(marker).find("orphan got SIGTERM") != std::string::npos, !c.orphanIgnores) << readFile(marker);
+  }
+}
+
 TEST_F(Signals, StopSignalDuringTheDialogueCreatesNothingAndLeavesTheLineClean) {
   HeldPort held;
   struct Case {

@@ -111,4 +111,32 @@ TEST_F(OnATerminal, AStopFromTheTerminalOrForTheToolAloneReachesTheChildOnce) {
   }
 }
 
+TEST_F(OnATerminal, CtrlCEndsWhatTheChildLeftOutsideTheTerminalsReachAsWell) {
+  // A daemon the stand-in left (a session of its own: the terminal's Ctrl-C
+  // does not reach it) gets the SIGINT from the tool, or SIGKILL 5 s later
+  // when it ignores that.
+  for (bool ignores : {false, true}) {
+    SCOPED_TRACE(ignores ? "the orphan ignores SIGINT" : "the orphan ends by SIGINT");
+    removeScratch(scratch);
+    SetUp();
+    std::vector<std::string> env = {"STANDIN_SLEEP_MATCH=" + expressInstall, "STANDIN_SLEEP_SECONDS=30",
+                                    "STANDIN_ORPHAN_MATCH=" + expressInstall};
+    if (ignores) env.push_back("STANDIN_ORPHAN_IGNORE=1");
+    Terminal terminal = startInTerminal(scratch, withArgs(smallExpress, env));
+    const std::string marked = waitForText(marker, "started ");
+    const pid_t orphan = static_cast<pid_t>(std::stol(marked.substr(marked.find("orphan ") + 7)));
+    typeKeys(terminal, "\x03");
+    RunResult result = finishInTerminal(terminal);
+    EXPECT_EQ(result.signal, SIGINT);
+    EXPECT_TRUE(processEnds(orphan, 0)) << "the orphan outlived the tool";
+    if (!processEnds(orphan, 0)) ::kill(orphan, SIGKILL);
+    // The stand-in itself got Ctrl-C once, from the terminal.
+    EXPECT_EQ(timesGot(readFile(marker), "SIGINT"), 1u) << readFile(marker);
+    const std::string killed = "Prozesse von npm endeten nicht binnen 5 s nach SIGINT; sie wurden mit SIGKILL beendet.\n";
+    EXPECT_EQ(result.out.find(killed) != std::string::npos, ignores) << result.out;
+    EXPECT_EQ(readFile(marker).find("orphan got SIGINT\n") != std::string::npos, !ignores) << readFile(marker);
+    EXPECT_NE(result.out.find(interruptedLine("SIGINT")), std::string::npos) << result.out;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,208 @@
+#include "process_tree.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "console.h"
+#include "messages.h"
+#include "signals.h"
+
+namespace {
+
+struct ProcessEntry {
+  pid_t pid = 0;
+  pid_t parent = 0;
+  pid_t group = 0;
+  char state = '\0';  // as /proc shows it: 'R', 'S', 'T' (stopped), 'Z' (ended, not reaped), ...
+};
+
+// "pid (name) S ppid pgrp ...": the name may hold anything, ")" too, so the
+// fields are counted from the last ")".
+bool readEntry(pid_t pid, ProcessEntry& entry) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[1024];
+  ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
+  ::close(fd);
+  if (got <= 0) return false;
+  const std::string text(buffer, static_cast<std::size_t>(got));
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos || text.size() < close + 4) return false;
+  entry.pid = pid;
+  entry.state = text[close + 2];
+  char* end = nullptr;
+  entry.parent = static_cast<pid_t>(std::strtol(text.c_str() + close + 3, &end, 10));
+  entry.group = static_cast<pid_t>(std::strtol(end, nullptr, 10));
+  return true;
+}
+
+std::vector<ProcessEntry> allProcesses() {
+  std::vector<ProcessEntry> entries;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return entries;
+  while (const dirent* item = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(item->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    ProcessEntry entry;
+    if (readEntry(static_cast<pid_t>(pid), entry)) entries.push_back(entry);
+  }
+  ::closedir(proc);
+  return entries;
+}
+
+// The entries of `roots` and of everything below them (the children of a
+// root that has gone from /proc count all the same).
+std::vector<ProcessEntry> treesOf(const std::vector<ProcessEntry>& entries, const std::vector<pid_t>& roots) {
+  std::set<pid_t> in(roots.begin(), roots.end());
+  std::vector<ProcessEntry> found;
+  for (const ProcessEntry& entry : entries) {
+    if (in.count(entry.pid)) found.push_back(entry);
+  }
+  for (bool added = true; added;) {
+    added = false;
+    for (const ProcessEntry& entry : entries) {
+      if (in.count(entry.pid) == 0 && in.count(entry.parent)) {
+        found.push_back(entry);
+        in.insert(entry.pid);
+        added = true;
+      }
+    }
+  }
+  return found;
+}
+
+int openProcess(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+bool parentIs(pid_t pid, pid_t parent) {
+  ProcessEntry now;
+  return readEntry(pid, now) && now.parent == parent;
+}
+
+// Sends the signal to the process the walk found, if it is still that one.
+void signalOne(const ProcessEntry& entry, int signal) {
+  const int fd = openProcess(entry.pid);
+  if (fd < 0) {
+    // No descriptors for processes here (an old system, a filter): the plain
+    // way, after the same check.
+    if (errno != ESRCH && parentIs(entry.pid, entry.parent)) {
+      ::kill(entry.pid, signal);
+      if (entry.state == 'T' && signal != SIGKILL) ::kill(entry.pid, SIGCONT);
+    }
+    return;
+  }
+  if (parentIs(entry.pid, entry.parent)) {
+    ::syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0);
+    if (entry.state == 'T' && signal != SIGKILL) ::syscall(SYS_pidfd_send_signal, fd, SIGCONT, nullptr, 0);
+  }
+  ::close(fd);
+}
+
+// Signals what `select` returns from a walk of /proc. SIGKILL walks again
+// until no process turns up that was not signalled yet (one may have forked
+// meanwhile). Any other signal is sent once to what is there: what a process
+// starts after it (its own clean-up) is left to run, and what slipped past
+// the walk is among the leftovers ended once the child has ended.
+template <typename Select>
+void signalProcesses(int signal, bool sparingToolsGroup, Select select) {
+  std::set<pid_t> done;
+  const pid_t toolsGroup = ::getpgrp();
+  const int rounds = signal == SIGKILL ? 100 : 1;
+  for (int round = 0; round < rounds; ++round) {
+    bool any = false;
+    for (const ProcessEntry& entry : select(allProcesses())) {
+      if (entry.state == 'Z' || !done.insert(entry.pid).second) continue;
+      any = true;
+      if (sparingToolsGroup && entry.group == toolsGroup) continue;
+      signalOne(entry, signal);
+    }
+    if (!any) return;
+  }
+}
+
+// What is left below the tool, apart from the children in `spared` and what
+// runs below them.
+std::vector<ProcessEntry> leftoversIn(const std::vector<ProcessEntry>& entries, const std::vector<pid_t>& spared) {
+  const pid_t tool = ::getpid();
+  std::set<pid_t> sparedPids;
+  for (const ProcessEntry& entry : treesOf(entries, spared)) sparedPids.insert(entry.pid);
+  std::vector<ProcessEntry> left;
+  for (const ProcessEntry& entry : treesOf(entries, {tool})) {
+    if (entry.pid != tool && sparedPids.count(entry.pid) == 0) left.push_back(entry);
+  }
+  return left;
+}
+
+// Reaps the ended orphans the tool has adopted; true when nothing is left
+// running.
+bool reapLeftovers(const std::vector<pid_t>& spared) {
+  const pid_t tool = ::getpid();
+  bool running = false;
+  for (const ProcessEntry& entry : leftoversIn(allProcesses(), spared)) {
+    if (entry.state == 'Z') {
+      if (entry.parent == tool) ::waitpid(entry.pid, nullptr, WNOHANG);
+      continue;
+    }
+    running = true;
+  }
+  return !running;
+}
+
+// Waits until nothing is left running below the tool (but for `spared`), at
+// most `seconds`; true when that came.
+bool leftoversEnd(const std::vector<pid_t>& spared, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (reapLeftovers(spared)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+std::string killedLine(const std::string& name, int stopSignal) {
+  return tr("Prozesse von %s endeten nicht binnen %s s nach %s; sie wurden mit SIGKILL beendet.",
+            {name, std::to_string(graceSeconds), signalName(stopSignal)});
+}
+
+}  // namespace
+
+bool adoptOrphans() { return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0; }
+
+void signalTree(pid_t root, int signal, bool sparingToolsGroup) {
+  signalProcesses(signal, sparingToolsGroup,
+                    [root](const std::vector<ProcessEntry>& entries) { return treesOf(entries, {root}); });
+}
+
+void passOn(pid_t child, const siginfo_t& info) { signalTree(child, info.si_signo, cameFromTheTerminal(info)); }
+
+void killTreeAfterGrace(pid_t child, const std::string& name, int stopSignal) {
+  sayLine(killedLine(name, stopSignal));
+  signalTree(child, SIGKILL, false);
+}
+
+void endLeftovers(const std::string& name, int stopSignal, const std::vector<pid_t>& stillRunning) {
+  if (reapLeftovers(stillRunning)) return;
+  auto select = [&stillRunning](const std::vector<ProcessEntry>& entries) { return leftoversIn(entries, stillRunning); };
+  const int signal = stopSignal != 0 ? stopSignal : SIGTERM;
+  if (stopSignal == 0) {
+    sayLine(tr("Hinweis: %s hat beim Ende noch laufende Prozesse hinterlassen; sie werden mit SIGTERM beendet.",
+               {name}));
+  }
+  signalProcesses(signal, false, select);
+  if (leftoversEnd(stillRunning, graceSeconds)) return;
+  sayLine(killedLine(name, signal));
+  signalProcesses(SIGKILL, false, select);
+  // SIGKILL ends a process at once, unless it waits in the kernel (a hung
+  // file system): then it is left, not waited for without end.
+  leftoversEnd(stillRunning, 1.0);
+}
