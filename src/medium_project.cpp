@@ -26,19 +26,19 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   const std::string frontendGit = "frontend/.git";
   // The frontend directory is the generator's: checked with it.
   add(GuardStep{{"backend", "backend/src", "backend/test", ".vscode", "nginx", "docker"}});
-  // After the generator, every step that works in frontend/ is of its lane:
-  // none of them runs when the generator failed.
+  // The generator and every step that works in frontend/ after it form its
+  // lane: none of them runs when the generator failed.
   auto inFrontend = [&](auto action) { add(Step{std::move(action), Lane::Frontend}); };
   const bool vite = config.Frontend == "vite";
   if (vite) {
     ViteFrontendCommands frontend = mediumProjectViteCommands();
-    add(GeneratorStep{std::move(frontend.generator), "create-vite", "frontend", Lane::Frontend, "", frontendLabel(),
-                      FetchConsent{npmConfigYesCommand(), "create-vite"}});
+    inFrontend(GeneratorStep{std::move(frontend.generator), "create-vite", "frontend", Lane::Frontend, "",
+                             frontendLabel(), FetchConsent{npmConfigYesCommand(), "create-vite"}});
     for (Command& command : frontend.installs) inFrontend(CommandStep{std::move(command), frontendLabel(), std::nullopt});
   } else {
     MediumFrontendCommands frontend = mediumProjectFrontendCommands();
-    add(GeneratorStep{std::move(frontend.generator), "create-react-app", "frontend", Lane::Frontend,
-                      frontendGit, frontendLabel(), FetchConsent{npmConfigYesCommand(), "create-react-app"}});
+    inFrontend(GeneratorStep{std::move(frontend.generator), "create-react-app", "frontend", Lane::Frontend,
+                             frontendGit, frontendLabel(), FetchConsent{npmConfigYesCommand(), "create-react-app"}});
     inFrontend(RemoveGitStep{std::move(frontend.removeGit), frontendGit, frontendLabel()});
     inFrontend(CommandStep{std::move(frontend.install), frontendLabel(), std::nullopt});
   }
@@ -47,22 +47,6 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
     inFrontend(std::move(edit));
   }
 
-  add(DirectoryStep{"backend/src", DirectoryStep::Rule::ExitOne,
-                    tr("Fehler beim Erstellen des Backend-Verzeichnisses: %s"), ""});
-  addAll(backendSetup(config.ServerChoice, false, data));
-  add(projectFile("docker-compose.yml", textbausteine::MediumProjectDockerComposeTemplate, data));
-  add(projectFile("backend/src/index.ts",
-                  config.ServerChoice == "express" ? textbausteine::MediumProjectExpressIndexTemplate
-                                                   : textbausteine::MediumProjectFastifyIndexTemplate,
-                  data));
-  add(projectFile("Dockerfile", textbausteine::MediumProjectDockerfileTemplate, data));
-  // The image's nginx site and start script, which the Dockerfile copies in.
-  add(DirectoryStep{"nginx", DirectoryStep::Rule::ExitOne, tr("Fehler beim Erstellen des Verzeichnisses nginx: %s"),
-                    ""});
-  add(projectFile("nginx/default.conf", textbausteine::MediumProjectNginxConfTemplate, data));
-  add(DirectoryStep{"docker", DirectoryStep::Rule::ExitOne, tr("Fehler beim Erstellen des Verzeichnisses docker: %s"),
-                    ""});
-  add(projectFile("docker/start.sh", textbausteine::MediumProjectStartScriptTemplate, data));
   // Vite's configuration file carries the development port and the proxy,
   // which create-react-app takes from package.json; create-vite's own is a
   // stub and is replaced.
@@ -71,7 +55,32 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   } else {
     inFrontend(PackageJsonStep{"./frontend", config.BackendPort, config.FrontendPort});
   }
-  addAll(sampleTest(textbausteine::MediumProjectSampleTestTemplate, data));
+
+  // The backend's lane, which runs beside the frontend's: it works in
+  // backend/ alone.
+  auto inBackend = [&](Step step) {
+    step.lane = Lane::Backend;
+    add(std::move(step));
+  };
+  inBackend(DirectoryStep{"backend/src", DirectoryStep::Rule::ExitOne,
+                          tr("Fehler beim Erstellen des Backend-Verzeichnisses: %s"), ""});
+  for (Step& step : backendSetup(config.ServerChoice, false, data)) inBackend(std::move(step));
+  inBackend(projectFile("backend/src/index.ts",
+                        config.ServerChoice == "express" ? textbausteine::MediumProjectExpressIndexTemplate
+                                                         : textbausteine::MediumProjectFastifyIndexTemplate,
+                        data));
+  for (Step& step : sampleTest(textbausteine::MediumProjectSampleTestTemplate, data)) inBackend(std::move(step));
+
+  // What names both comes after both lanes.
+  add(projectFile("docker-compose.yml", textbausteine::MediumProjectDockerComposeTemplate, data));
+  add(projectFile("Dockerfile", textbausteine::MediumProjectDockerfileTemplate, data));
+  // The image's nginx site and start script, which the Dockerfile copies in.
+  add(DirectoryStep{"nginx", DirectoryStep::Rule::ExitOne, tr("Fehler beim Erstellen des Verzeichnisses nginx: %s"),
+                    ""});
+  add(projectFile("nginx/default.conf", textbausteine::MediumProjectNginxConfTemplate, data));
+  add(DirectoryStep{"docker", DirectoryStep::Rule::ExitOne, tr("Fehler beim Erstellen des Verzeichnisses docker: %s"),
+                    ""});
+  add(projectFile("docker/start.sh", textbausteine::MediumProjectStartScriptTemplate, data));
 
   addAll(copy_default_files(editorPorts(config), place.absoluteDir));
   // The generator's own repository is gone by now, unless it was the user's.

@@ -55,9 +55,10 @@ MediumFrontendCommands mediumProjectFrontendCommands() {
 
 ViteFrontendCommands mediumProjectViteCommands() {
   // --no-interactive: create-vite asks nothing, whatever its input and output are.
+  // One install: naming the PWA plugin installs the template's own
+  // dependencies with it, in one resolution of the tree instead of two.
   return {{"npx", {"create-vite@latest", "frontend", "--template", "react-ts", "--no-interactive"}, ""},
-          {{"npm", {"install", "--prefix", "frontend"}, ""},
-           {"npm",
+          {{"npm",
             {"install", "--prefix", "frontend", "--save-dev", "vite-plugin-pwa", "@vite-pwa/assets-generator"},
             ""}}};
 }

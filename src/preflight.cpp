@@ -46,12 +46,21 @@ struct Simulation {
   std::vector<std::string> willExist;  // directories that earlier steps make
   std::vector<Lane> closed;
   bool ended = false;
+  // A lane's step that ends the run ends its lane; the other lanes beside
+  // it go on, and the run ends after them.
+  Lane lane = Lane::None;  // of the step looked at
+  std::vector<Lane> endedLanes;
 
   void fail(Forecast& forecast, Forecast::Effect effect, std::string line, int exitStatus = 0) {
     forecast.effect = effect;
     forecast.line = std::move(line);
     forecast.exitStatus = exitStatus;
-    if (effect == Forecast::Effect::EndsRun) ended = true;
+    if (effect != Forecast::Effect::EndsRun) return;
+    if (lane == Lane::None) {
+      ended = true;
+    } else {
+      endedLanes.push_back(lane);
+    }
   }
 
   void stop(std::string line) { checks.stops.push_back({std::move(line)}); }
@@ -88,7 +97,7 @@ struct Simulation {
     } else if (const auto* file = std::get_if<FileStep>(&step.action)) {
       // Found at once rather than as an abort after every command. A step
       // that runs looks for itself (it walks to the file anyway).
-      if (!reached && file->rule == FileStep::Rule::Replace && step.lane == Lane::None &&
+      if (!reached && file->rule == FileStep::Rule::Replace && !madeByGenerator(step.lane) &&
           inspectEntry(file->path).kind == EntryKind::Directory) {
         stop(directoryAtFileLine(file->path));
       }
@@ -146,7 +155,7 @@ struct Simulation {
                                      : renderProjectFile(step.text, *step.data);
     // Written only after the generator made its directory: what stands
     // there now says nothing about that.
-    if (planned.lane != Lane::None) {
+    if (madeByGenerator(planned.lane)) {
       forecast.entry =
           project.inspect(step.path).kind == EntryKind::Missing ? Forecast::Entry::New : Forecast::Entry::Replaced;
     } else {
@@ -174,7 +183,7 @@ struct Simulation {
   }
 
   void ifMissing(const FileStep& step, const Step& planned, Forecast& forecast) {
-    if (planned.lane != Lane::None) {
+    if (madeByGenerator(planned.lane)) {
       forecast.entry = project.inspect(step.path, step.shownAs).kind == EntryKind::Missing ? Forecast::Entry::New
                                                                                           : Forecast::Entry::Exists;
       return;
@@ -228,14 +237,16 @@ Preflight checkPlan(const Plan& plan, bool projectExists) {
   const Project project{projectExists};
   Preflight checks;
   checks.steps.resize(plan.steps.size());
-  Simulation simulation{project, checks, {}, {}, false};
+  Simulation simulation{project, checks, {}, {}, false, Lane::None, {}};
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
     const Step& step = plan.steps[i];
     Forecast& forecast = checks.steps[i];
-    const bool laneClosed = step.lane != Lane::None &&
-                            std::find(simulation.closed.begin(), simulation.closed.end(), step.lane) !=
-                                simulation.closed.end();
-    forecast.reached = !simulation.ended && !laneClosed;
+    auto among = [&](const std::vector<Lane>& lanes) {
+      return step.lane != Lane::None && std::find(lanes.begin(), lanes.end(), step.lane) != lanes.end();
+    };
+    if (step.lane == Lane::None && !simulation.endedLanes.empty()) simulation.ended = true;
+    simulation.lane = step.lane;
+    forecast.reached = !simulation.ended && !among(simulation.closed) && !among(simulation.endedLanes);
     simulation.stopsOf(step, forecast.reached);
     if (forecast.reached) std::visit([&](const auto& action) { simulation(action, step, forecast); }, step.action);
   }
