@@ -106,9 +106,17 @@ struct Runner {
     return interrupted(signal);
   }
 
+  // The last command announced, for the live view.
+  std::string announcedLabel{};
+  std::string announcedCommand{};
+
   // Every command has its number from the plan, also one that is skipped.
   void announce(std::string_view label, const Command& command) {
     ++state.commandNumber;
+    if (state.display.live) {
+      announcedLabel = label;
+      announcedCommand = commandLine(command);
+    }
     if (state.display.steps) {
       say(stepLine(state.display, state.commandNumber, state.commandCount, label, commandLine(command)));
     }
@@ -388,6 +396,11 @@ struct Cursor {
   bool failed = false;  // something of this lane failed: its output shows at once
   bool done = false;
   bool shown = false;  // its collected output
+  // For the live view: the command that runs, since when, and the lane's time.
+  std::string label;
+  std::string commandText;
+  int number = 0;
+  std::chrono::steady_clock::time_point since{}, doneAt{};
 };
 
 bool laneClosed(const RunState& state, Lane lane) {
@@ -467,6 +480,10 @@ struct Section {
     if (started.pid > 0) {
       cursor.running = started.pid;
       cursor.launch = std::move(launch);
+      cursor.label = runner.announcedLabel;
+      cursor.commandText = runner.announcedCommand;
+      cursor.number = runner.state.commandNumber;
+      cursor.since = std::chrono::steady_clock::now();
       return;
     }
     if (started.interruptedBy == 0) runner.say(commandFailedLine(launch.command, started.failure));
@@ -492,25 +509,56 @@ struct Section {
     after(cursor, launch, CommandResult{command.failure.empty(), stop});
   }
 
+  // The live view's lines: each lane's running command and its time, or
+  // that it is done.
+  std::vector<std::string> statusLines(std::chrono::steady_clock::time_point started) const {
+    std::vector<std::string> lines;
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = [](auto from, auto to) { return std::chrono::duration_cast<std::chrono::milliseconds>(to - from); };
+    for (const Cursor& cursor : cursors) {
+      if (cursor.running > 0) {
+        lines.push_back(liveStatusLine(cursor.number, runner.state.commandCount, cursor.label, cursor.commandText,
+                                       since(cursor.since, now)));
+      } else if (cursor.done && !cursor.label.empty()) {
+        lines.push_back(liveDoneLine(cursor.label, since(started, cursor.doneAt)));
+      } else {
+        lines.emplace_back();
+      }
+    }
+    return lines;
+  }
+
   std::optional<Outcome> run() {
     // Blocked from the first start to the last reaping (see command_runner.h).
     const sigset_t waitSignals = commandWaitSignals();
     sigset_t previous;
     ::sigprocmask(SIG_BLOCK, &waitSignals, &previous);
     runner.inLanes = true;
+    const auto started = std::chrono::steady_clock::now();
+    const LiveView view = cursors.size() > 1 ? liveViewFor(runner.state.display, static_cast<int>(cursors.size()))
+                                             : LiveView{};
+    // A few frames a second: the times it shows are in tenths.
+    const std::optional<std::chrono::milliseconds> frameTime =
+        view.lines > 0 ? std::optional(std::chrono::milliseconds(250)) : std::nullopt;
+    writeOut(liveViewStart(view));
     for (;;) {
       std::vector<pid_t> running;
       for (Cursor& cursor : cursors) {
         advance(cursor);
+        if (cursor.done && cursor.doneAt == std::chrono::steady_clock::time_point{}) {
+          cursor.doneAt = std::chrono::steady_clock::now();
+        }
         if (cursor.collected && cursor.done && cursor.failed && !cursor.shown) show(cursor);
         if (cursor.running > 0) running.push_back(cursor.running);
       }
       if (running.empty()) break;
-      const EndedCommand command = waitForAnyCommand(running, std::nullopt);
+      writeOut(liveViewFrame(view, statusLines(started)));
+      const EndedCommand command = waitForAnyCommand(running, frameTime);
       for (Cursor& cursor : cursors) {
         if (command.pid > 0 && cursor.running == command.pid) commandEnded(cursor, command);
       }
     }
+    writeOut(liveViewEnd(view));
     runner.inLanes = false;
     runner.collected = nullptr;
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
