@@ -13,6 +13,7 @@
 #include "file_writers.h"
 #include "first_commit.h"
 #include "messages.h"
+#include "path_walk.h"
 #include "package_json.h"
 #include "safe_write.h"
 #include "shell_words.h"
@@ -378,7 +379,9 @@ void removeLeftovers(const Plan& plan) {
     if (const auto* edit = std::get_if<TextEditStep>(&step.action)) note(edit->path);
     if (const auto* edit = std::get_if<PackageScriptsStep>(&step.action)) note(joinPath(edit->packageDir, "package.json"));
   }
-  for (const auto& [directory, names] : byDirectory) removeStaleTemporaryFiles(directory, names);
+  // A directory that is not there is looked for once, not again for each below it.
+  WalkMemo walks;
+  for (const auto& [directory, names] : byDirectory) removeStaleTemporaryFiles(directory, names, &walks);
 }
 
 // --- lanes side by side -------------------------------------------------

@@ -5,24 +5,27 @@
 #include "file_system.h"
 #include "file_writers.h"
 #include "messages.h"
+#include "path_walk.h"
 
 namespace {
 
 // The project directory as the checks see it: the real one, or (for a dry
 // run of a directory still to be made) an empty one that takes everything.
+// Its directories are each opened once for all the checks (the walks).
 struct Project {
   bool exists = true;
+  WalkMemo* walks = nullptr;
 
   EntryStatus inspect(const std::string& path, std::string_view shownAs = {}) const {
-    return exists ? inspectEntry(path, shownAs) : EntryStatus{};
+    return exists ? inspectEntry(path, shownAs, walks) : EntryStatus{};
   }
   MaybeError directories(const std::string& path, std::string_view shownAs,
                          const std::vector<std::string>& willExist) const {
-    return exists ? predictProjectDirectories(path, shownAs, willExist) : std::nullopt;
+    return exists ? predictProjectDirectories(path, shownAs, willExist, walks) : std::nullopt;
   }
   WriteForecast write(const std::string& path, std::string_view shownAs,
                       const std::vector<std::string>& willExist) const {
-    return exists ? forecastWrite(path, shownAs, willExist) : WriteForecast{};
+    return exists ? forecastWrite(path, shownAs, willExist, walks) : WriteForecast{};
   }
 };
 
@@ -77,13 +80,13 @@ struct Simulation {
                         [&](const std::string& m) { return directory.starts_with(m + "/"); })) {
           continue;
         }
-        const EntryKind kind = inspectEntry(directory).kind;
+        const EntryKind kind = project.inspect(directory).kind;
         if (kind == EntryKind::SymbolicLink) stop(linkedDirectoryLine(directory));
         if (kind == EntryKind::Missing) missing.push_back(directory);
       }
     } else if (const auto* generator = std::get_if<GeneratorStep>(&step.action)) {
       // The generator would write through a link, or fail on a file.
-      switch (inspectEntry(generator->directory).kind) {
+      switch (project.inspect(generator->directory).kind) {
         case EntryKind::SymbolicLink:
           stop(linkedDirectoryLine(generator->directory));
           break;
@@ -98,7 +101,7 @@ struct Simulation {
       // Found at once rather than as an abort after every command. A step
       // that runs looks for itself (it walks to the file anyway).
       if (!reached && file->rule == FileStep::Rule::Replace && !madeByGenerator(step.lane) &&
-          inspectEntry(file->path).kind == EntryKind::Directory) {
+          project.inspect(file->path).kind == EntryKind::Directory) {
         stop(directoryAtFileLine(file->path));
       }
     }
@@ -234,7 +237,8 @@ std::string replaceRefusedLine() {
 std::string replacedLine(std::string_view path) { return tr("Ersetzt: %s", {path}); }
 
 Preflight checkPlan(const Plan& plan, bool projectExists) {
-  const Project project{projectExists};
+  WalkMemo walks;
+  const Project project{projectExists, &walks};
   Preflight checks;
   checks.steps.resize(plan.steps.size());
   Simulation simulation{project, checks, {}, {}, false, Lane::None, {}};
