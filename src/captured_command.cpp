@@ -134,6 +134,8 @@ CapturedOutput runCaptured(const Command& command) {
   sigset_t previous;
   ::sigprocmask(SIG_BLOCK, &stops, &previous);
   const int signals = ::signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
+  // What runs already (a command of another lane) is not this one's to end.
+  const std::vector<pid_t> runningBefore = toolsChildren();
   const Spawned spawned = spawnCommand(path, command, pipeFds[1]);
   const pid_t pid = spawned.pid;
   ::close(pipeFds[1]);
@@ -151,7 +153,7 @@ CapturedOutput runCaptured(const Command& command) {
   while (!(reaped = ::waitpid(pid, &status, 0) == pid) && errno == EINTR) {
   }
   // What the tool has signalled already is no surprise left behind.
-  endLeftovers(command.name, watched.sent == SIGKILL ? SIGTERM : watched.sent);
+  endLeftovers(command.name, watched.sent == SIGKILL ? SIGTERM : watched.sent, runningBefore);
   if (signals >= 0) ::close(signals);
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   // Without the descriptor a stop came through the handler, once unblocked.

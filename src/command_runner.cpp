@@ -179,7 +179,7 @@ std::vector<char*> environmentWithout(const std::vector<std::string>& names) {
 // starts with the signal state the tool was started with, not the one the
 // tool set up for itself. What it leaves behind is the tool's to end
 // (process_tree.h).
-Spawned spawnCommand(const std::string& path, const Command& command, int output) {
+Spawned spawnCommand(const std::string& path, const Command& command, int output, bool errorsToo) {
   adoptOrphans();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(command.name.c_str()));
@@ -192,7 +192,11 @@ Spawned spawnCommand(const std::string& path, const Command& command, int output
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (output >= 0) {
     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (errorsToo) {
+      posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
   }
   if (!command.workingDir.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, command.workingDir.c_str());
@@ -230,8 +234,94 @@ CommandResult execCommand(const Command& command) {
   Ran ran = runChild(command, waitSignals);
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   // An interrupted run gets the caller's one line, not a failure line as well.
-  if (ran.interruptedBy == 0 && !ran.failure.empty()) {
-    sayLine(tr("Fehler beim Ausführen des Befehls %s: %s", {command.name, ran.failure}));
-  }
+  if (ran.interruptedBy == 0 && !ran.failure.empty()) sayLine(commandFailedLine(command, ran.failure));
   return CommandResult{ran.failure.empty(), ran.interruptedBy};
+}
+
+std::string commandFailedLine(const Command& command, const std::string& failure) {
+  return tr("Fehler beim Ausführen des Befehls %s: %s", {command.name, failure});
+}
+
+sigset_t commandWaitSignals() {
+  sigset_t signals = caughtStopSignals();
+  sigaddset(&signals, SIGCHLD);
+  return signals;
+}
+
+int stopArrived() {
+  if (int signal = pendingInterruption()) return signal;
+  // Left pending, so that the wait takes it and passes it on.
+  sigset_t pending;
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  const sigset_t stops = caughtStopSignals();
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&stops, signal) == 1 && sigismember(&pending, signal) == 1) return signal;
+  }
+  return 0;
+}
+
+StartedCommand startCommand(const Command& command, int output) {
+  if (int signal = stopArrived()) return StartedCommand{-1, "not started", signal};
+  const std::string path = programPath(command);
+  if (path.empty()) return StartedCommand{-1, "exec: \"" + command.name + "\": executable file not found in $PATH", 0};
+  struct stat status {};
+  if (!command.workingDir.empty() && ::stat(command.workingDir.c_str(), &status) != 0) {
+    return StartedCommand{-1, pathError("chdir", command.workingDir, errno).text, 0};
+  }
+  Spawned spawned = spawnCommand(path, command, output, output >= 0);
+  if (spawned.error != 0) return StartedCommand{-1, "fork/exec " + path + ": " + describeErrno(spawned.error), 0};
+  return StartedCommand{spawned.pid, {}, 0};
+}
+
+EndedCommand waitForAnyCommand(const std::vector<pid_t>& running, std::optional<std::chrono::milliseconds> timeout) {
+  const sigset_t waitSignals = commandWaitSignals();
+  // One SIGCHLD may stand for several children: each is looked at first.
+  auto reapOne = [&](EndedCommand& ended) {
+    for (pid_t pid : running) {
+      int status = 0;
+      pid_t got = ::waitpid(pid, &status, WNOHANG | WUNTRACED);
+      if (got == pid && WIFSTOPPED(status)) {
+        stopWithChild(pid, WSTOPSIG(status));
+        continue;
+      }
+      if (got == pid) {
+        ended = EndedCommand{pid, describeStatus(status)};
+        return true;
+      }
+      if (got < 0 && errno != EINTR) {
+        ended = EndedCommand{pid, "wait: " + describeErrno(errno)};
+        return true;
+      }
+    }
+    return false;
+  };
+  EndedCommand ended;
+  if (reapOne(ended)) return ended;
+  timespec limit{};
+  if (timeout) {
+    limit.tv_sec = static_cast<time_t>(timeout->count() / 1000);
+    limit.tv_nsec = static_cast<long>(timeout->count() % 1000) * 1'000'000L;
+  }
+  for (;;) {
+    siginfo_t info;
+    const int signal = timeout ? ::sigtimedwait(&waitSignals, &info, &limit) : ::sigwaitinfo(&waitSignals, &info);
+    if (signal < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) return ended;  // the time is up
+      // Cannot wait for signals at all: wait for the first child alone.
+      int status = 0;
+      while (::waitpid(running.front(), &status, 0) < 0) {
+        if (errno != EINTR) return EndedCommand{running.front(), "wait: " + describeErrno(errno)};
+      }
+      return EndedCommand{running.front(), describeStatus(status)};
+    }
+    if (signal == SIGCHLD) {
+      if (reapOne(ended)) return ended;
+      continue;  // continued, stopped, or another child
+    }
+    recordInterruption(signal);
+    for (pid_t pid : running) passOn(pid, info);
+    if (timeout) return ended;  // the caller looks at the stop before it waits again
+  }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
+#include <signal.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -47,4 +50,42 @@ struct Spawned {
 // standard output and its standard error goes to the null device (a command
 // the tool reads); otherwise both are the tool's own. Its environment is the
 // tool's without the command's unsetEnvironment.
-Spawned spawnCommand(const std::string& path, const Command& command, int output = -1);
+// With `errorsToo`, standard error goes to `output` as well (a command whose
+// output is collected and shown later).
+Spawned spawnCommand(const std::string& path, const Command& command, int output = -1, bool errorsToo = false);
+
+// --- Commands that run side by side -----------------------------------------
+// The same rules as execCommand, taken apart: start, and a wait for whichever
+// child ends first. The caller holds commandWaitSignals() blocked from
+// before the first start until the last child is reaped, so that no stop
+// signal and no child's end slips in unnoticed.
+
+// The stop signals and SIGCHLD.
+sigset_t commandWaitSignals();
+
+// 0, or the stop signal that arrived: also one that waits, blocked, for
+// the next wait (which passes it on).
+int stopArrived();
+
+struct StartedCommand {
+  pid_t pid = -1;         // -1: not started
+  std::string failure;    // why not, as the failure line gives it
+  int interruptedBy = 0;  // a stop signal had arrived: not started
+};
+
+// Starts the command without waiting for it; with an `output` descriptor,
+// that is its standard output and error.
+StartedCommand startCommand(const Command& command, int output = -1);
+
+struct EndedCommand {
+  pid_t pid = -1;         // -1: none ended within the time
+  std::string failure;    // empty: ended with status 0
+};
+
+// Waits up to `timeout` (none: without end) for one of `running` to end, and
+// reaps it. A stop signal that arrives meanwhile is recorded and passed on
+// to each of them, by the rule execCommand follows; they are still waited for.
+EndedCommand waitForAnyCommand(const std::vector<pid_t>& running, std::optional<std::chrono::milliseconds> timeout);
+
+// "Fehler beim Ausführen des Befehls <name>: <reason>"
+std::string commandFailedLine(const Command& command, const std::string& failure);

@@ -77,6 +77,8 @@ struct Describer {
   }
 };
 
+std::string laneName(Lane lane) { return lane == Lane::Frontend ? tr("Frontend") : tr("Backend"); }
+
 std::string consentLine(Consent consent) {
   switch (consent) {
     case Consent::Given:
@@ -100,14 +102,36 @@ DryRun describePlan(const Plan& plan, const Preflight& checks, std::string_view 
   if (!checks.stops.empty()) return describeStop(checks.stops.front().line);
 
   DryRun dry{tr("Probelauf: nichts wird angelegt, geschrieben oder ausgeführt. Geplant sind:") + "\n", 0};
+  // The steps of a lane stand under its heading, one further in; the steps
+  // after the lanes under one of their own.
+  Lane lane = Lane::None;
+  bool afterLanes = false;
+  bool grouped = false;  // a heading stands above
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
     const Forecast& forecast = checks.steps[i];
+    const Lane stepLane = plan.steps[i].lane;
+    if (stepLane != lane && stepLane != Lane::None) {
+      dry.text += "  " + tr("Reihe %s, gleichzeitig mit den anderen Reihen:", {laneName(stepLane)}) + "\n";
+      afterLanes = true;
+      grouped = true;
+    } else if (stepLane == Lane::None && afterLanes) {
+      dry.text += "  " + tr("Nach allen Reihen:") + "\n";
+      afterLanes = false;
+    }
+    lane = stepLane;
     if (!forecast.reached) continue;
+    const std::string indent = grouped ? "    " : "  ";
     const Describer describer{shownDir, &forecast};
-    if (std::optional<std::string> line = std::visit(describer, plan.steps[i].action)) dry.text += "  " + *line + "\n";
+    if (std::optional<std::string> line = std::visit(describer, plan.steps[i].action)) {
+      // A step of several lines keeps them under it.
+      for (std::size_t at = line->find('\n'); at != std::string::npos; at = line->find('\n', at + indent.size() + 1)) {
+        line->insert(at + 1, indent.substr(2));
+      }
+      dry.text += indent + *line + "\n";
+    }
     if (forecast.effect == Forecast::Effect::None) continue;
     // The line the run prints there, under the step.
-    dry.text += "    " + forecast.line + "\n";
+    dry.text += indent + "  " + forecast.line + "\n";
     switch (forecast.effect) {
       case Forecast::Effect::Counted:
       case Forecast::Effect::ClosesLane:
@@ -115,7 +139,10 @@ DryRun describePlan(const Plan& plan, const Preflight& checks, std::string_view 
         break;
       case Forecast::Effect::EndsRun:
         dry.exitStatus = forecast.exitStatus;
-        dry.text += "  " + tr("Hier endet der Lauf mit Exit-Status %s.", {std::to_string(forecast.exitStatus)}) + "\n";
+        dry.text += stepLane == Lane::None
+                        ? indent + tr("Hier endet der Lauf mit Exit-Status %s.", {std::to_string(forecast.exitStatus)}) + "\n"
+                        : indent + tr("Hier endet die Reihe; der Lauf endet nach den anderen mit Exit-Status %s.",
+                                      {std::to_string(forecast.exitStatus)}) + "\n";
         break;
       default:
         break;

@@ -10,11 +10,12 @@
 
 namespace {
 
+// In one write: the menu shows whole, at the cost of one write.
 void printMenu() {
-  sayLine(tr("Hauptmenü:"));
-  sayLine(tr("a) Initialisiere ein kleines Webprojekt ohne nginx (Backend mit Webserver für statische Inhalte)"));
-  sayLine(tr("b) Initialisiere ein mittleres Projekt mit React Frontend als PWA und nginx als Proxy"));
-  sayLine(tr("c) Initialisiere ein neues React Native Projekt"));
+  writeOut(tr("Hauptmenü:") + "\n" +
+           tr("a) Initialisiere ein kleines Webprojekt ohne nginx (Backend mit Webserver für statische Inhalte)") +
+           "\n" + tr("b) Initialisiere ein mittleres Projekt mit React Frontend als PWA und nginx als Proxy") + "\n" +
+           tr("c) Initialisiere ein neues React Native Projekt") + "\n");
 }
 
 // A port that needs no question (from an option, or the default under

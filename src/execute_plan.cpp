@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <signal.h>
 
 #include "captured_command.h"
+#include "collected_output.h"
 #include "console.h"
 #include "file_system.h"
 #include "file_writers.h"
 #include "first_commit.h"
 #include "messages.h"
+#include "path_walk.h"
 #include "package_json.h"
+#include "process_tree.h"
 #include "safe_write.h"
 #include "shell_words.h"
 #include "signals.h"
@@ -34,15 +40,6 @@ struct RunState {
   int commandNumber = 0;
 };
 
-// Every command has its number, also one that is skipped, so that the
-// numbers stay those of the plan.
-void announce(RunState& state, std::string_view label, const Command& command) {
-  ++state.commandNumber;
-  if (state.display.steps) {
-    sayLine(stepLine(state.display, state.commandNumber, state.commandCount, label, commandLine(command)));
-  }
-}
-
 int commandsOf(const Step& step) {
   if (std::holds_alternative<CommandStep>(step.action) || std::holds_alternative<GeneratorStep>(step.action) ||
       std::holds_alternative<RemoveGitStep>(step.action)) {
@@ -57,8 +54,12 @@ bool failed(const RunState& state) {
          !state.skippedDirectories.empty();
 }
 
+std::string interruptedLine(int signal) {
+  return tr("Der Lauf wurde durch %s unterbrochen. Weitere Schritte werden nicht ausgeführt.", {signalName(signal)});
+}
+
 Outcome interrupted(int signal) {
-  sayLine(tr("Der Lauf wurde durch %s unterbrochen. Weitere Schritte werden nicht ausgeführt.", {signalName(signal)}));
+  sayLine(interruptedLine(signal));
   return Outcome{0, std::nullopt, signal};
 }
 
@@ -68,21 +69,71 @@ Outcome exitOne() { return Outcome{1, std::nullopt, 0}; }
 using Ended = std::optional<Outcome>;
 
 // After npx failed: npm's configuration may have forbidden the fetch.
-void explainRefusedFetch(const std::optional<FetchConsent>& fetch) {
+template <typename Say>
+void explainRefusedFetch(const std::optional<FetchConsent>& fetch, Say say) {
   if (!fetch) return;
   const CapturedOutput setting = runCaptured(fetch->query);
   if (!setting.succeeded || trimWhiteSpace(setting.out) != "false") return;
-  sayLine(tr("Die npm-Konfiguration sagt yes=false: npx holt %s nicht ohne Zustimmung. Erlauben für einen Lauf: "
+  say(tr("Die npm-Konfiguration sagt yes=false: npx holt %s nicht ohne Zustimmung. Erlauben für einen Lauf: "
              "npm_config_yes=true vor den Befehl setzen (npm_config_yes=true geruest ...); auf Dauer: npm config set "
              "yes true.",
              {fetch->package}));
 }
+
+// A command a step of a lane starts, and what the step does once it ended.
+struct Launch {
+  Command command;
+  std::function<Ended(const CommandResult&)> after;
+};
 
 struct Runner {
   const Preflight& checks;
   RunState& state;
   std::size_t index = 0;  // of the step being run
   Lane lane = Lane::None;  // its lane
+  // Where the step's lines go: standard output, or its lane's collected output.
+  CollectedOutput* collected = nullptr;
+  // Set while lanes run: a step's command is handed over here instead of
+  // being run and waited for, and a stop is reported once for all lanes.
+  std::optional<Launch>* launched = nullptr;
+  bool inLanes = false;
+
+  void say(std::string_view line) const {
+    if (collected) {
+      collected->add(line);
+    } else {
+      sayLine(line);
+    }
+  }
+
+  Ended stopped(int signal) const {
+    if (inLanes) return Outcome{0, std::nullopt, signal};
+    return interrupted(signal);
+  }
+
+  // The last command announced, for the live view.
+  std::string announcedLabel{};
+  std::string announcedCommand{};
+
+  // Every command has its number from the plan, also one that is skipped.
+  void announce(std::string_view label, const Command& command) {
+    ++state.commandNumber;
+    if (state.display.live) {
+      announcedLabel = label;
+      announcedCommand = commandLine(command);
+    }
+    if (state.display.steps) {
+      say(stepLine(state.display, state.commandNumber, state.commandCount, label, commandLine(command)));
+    }
+  }
+
+  Ended launch(const Command& command, std::function<Ended(const CommandResult&)> after) {
+    if (launched) {
+      *launched = Launch{command, std::move(after)};
+      return std::nullopt;
+    }
+    return after(execCommand(command));
+  }
 
   // The link checks are made before the first step (see preflight.h).
   Ended operator()(const GuardStep&) { return std::nullopt; }
@@ -90,51 +141,64 @@ struct Runner {
   Ended operator()(const DirectoryStep& step) {
     if (step.rule == DirectoryStep::Rule::ExitOne) {
       if (MaybeError error = makeProjectDirectories(step.path, 0755)) {
-        sayLine(failureLine(step.failureText, *error));
+        say(failureLine(step.failureText, *error));
         return exitOne();
       }
       return std::nullopt;
     }
     // The files in it fail in turn and are counted; the directory itself is not.
     if (MaybeError error = createDirIfNotExists(step.path, step.shownAs)) {
-      sayLine(failureLine(step.failureText, *error));
+      say(failureLine(step.failureText, *error));
     }
     return std::nullopt;
   }
 
-  Ended operator()(const CommandStep& step) {
-    announce(state, step.label, step.command);
-    CommandResult result = execCommand(step.command);
-    if (result.interruptedBy != 0) {
-      if (!result.succeeded) ++state.failedCommands;
-      return interrupted(result.interruptedBy);
-    }
-    if (!result.succeeded) {
-      ++state.failedCommands;
-      explainRefusedFetch(step.fetch);
-    }
-    return std::nullopt;
+  Ended operator()(const CommandStep& step) { return runCommand(step.command, step.label, step.fetch); }
+
+  // `fetch` lives as long as the plan: it is looked at once the command ended.
+  Ended runCommand(const Command& command, std::string_view label, const std::optional<FetchConsent>& fetch) {
+    announce(label, command);
+    return launch(command, [this, &fetch](const CommandResult& result) -> Ended {
+      if (result.interruptedBy != 0) {
+        if (!result.succeeded) ++state.failedCommands;
+        return stopped(result.interruptedBy);
+      }
+      if (!result.succeeded) {
+        ++state.failedCommands;
+        explainRefusedFetch(fetch, [this](std::string_view line) { say(line); });
+      }
+      return std::nullopt;
+    });
   }
 
   Ended operator()(const GeneratorStep& step) {
     const std::string package = joinPath(step.directory, "package.json");
     const EntryStatus before = inspectEntry(step.directory);
-    const EntryStatus packageBefore = inspectEntry(package);
+    const bool packageBefore = [&] {
+      const EntryStatus entry = inspectEntry(package);
+      return entry.kind != EntryKind::Missing || entry.error.has_value();
+    }();
     if (!step.gitDir.empty()) state.gitExistedBefore = inspectEntry(step.gitDir).kind != EntryKind::Missing;
-    announce(state, step.label, step.command);
-    CommandResult result = execCommand(step.command);
+    announce(step.label, step.command);
+    return launch(step.command, [this, &step, package, before, packageBefore](const CommandResult& result) {
+      return generatorEnded(step, package, before, packageBefore, result);
+    });
+  }
+
+  Ended generatorEnded(const GeneratorStep& step, const std::string& package, const EntryStatus& before,
+                       bool packageBefore, const CommandResult& result) {
     if (!result.succeeded) ++state.failedCommands;
-    if (result.interruptedBy != 0) return interrupted(result.interruptedBy);
+    if (result.interruptedBy != 0) return stopped(result.interruptedBy);
     if (inspectEntry(step.directory).kind == EntryKind::SymbolicLink) {
-      sayLine(linkedDirectoryLine(step.directory));
+      say(linkedDirectoryLine(step.directory));
       return exitOne();
     }
-    const std::string why = generatorFailure(step, packageBefore.kind != EntryKind::Missing || packageBefore.error,
-                                             result.succeeded, inspectEntry(package).kind == EntryKind::RegularFile);
+    const std::string why =
+        generatorFailure(step, packageBefore, result.succeeded, inspectEntry(package).kind == EntryKind::RegularFile);
     if (why.empty()) return std::nullopt;
 
-    if (!result.succeeded) explainRefusedFetch(step.fetch);
-    sayLine(laneSkippedLine(step.directory, why));
+    if (!result.succeeded) explainRefusedFetch(step.fetch, [this](std::string_view line) { say(line); });
+    say(laneSkippedLine(step.directory, why));
     state.closedLanes.push_back(step.lane);
     state.skippedDirectories.push_back(step.directory);
     // What the generator left where nothing was goes again, so that the same
@@ -142,9 +206,9 @@ struct Runner {
     if (before.kind == EntryKind::Missing && !before.error &&
         inspectEntry(step.directory).kind == EntryKind::Directory) {
       if (MaybeError error = removeProjectDirectory(step.directory)) {
-        sayLine(tr("%s konnte nicht entfernt werden: %s", {step.directory, error->text}));
+        say(tr("%s konnte nicht entfernt werden: %s", {step.directory, error->text}));
       } else {
-        sayLine(tr("Entfernt: %s, das %s unvollständig hinterlassen hat.", {step.directory, step.name}));
+        say(tr("Entfernt: %s, das %s unvollständig hinterlassen hat.", {step.directory, step.name}));
       }
     }
     return std::nullopt;
@@ -171,10 +235,11 @@ struct Runner {
     }
     if (!kept.empty()) {
       ++state.commandNumber;
-      sayLine(kept);
+      say(kept);
       return std::nullopt;
     }
-    return (*this)(CommandStep{step.command, step.label, std::nullopt});
+    static const std::optional<FetchConsent> noFetch;
+    return runCommand(step.command, step.label, noFetch);
   }
 
   Ended operator()(const RepositoryStep& step) {
@@ -218,7 +283,7 @@ struct Runner {
           return std::nullopt;
         }
       }
-      announce(state, step.label, *command);
+      announce(step.label, *command);
       CommandResult result = execCommand(*command);
       if (result.succeeded && result.interruptedBy == 0) continue;
       // No half-made repository: a stopped run keeps none either.
@@ -260,14 +325,14 @@ struct Runner {
     // What the checks found there before the run: an entry stays (the run
     // removes none), a free name needs no second look.
     const bool clean = forecast.effect == Forecast::Effect::None;
-    // (Not in a lane: what stood there before its generator ran says nothing.)
-    if (clean && forecast.entry == Forecast::Entry::Exists && lane == Lane::None) return std::nullopt;
-    const bool foundFree = clean && forecast.entry == Forecast::Entry::New && lane == Lane::None;
+    // (Not in a generator's lane: what stood there before it ran says nothing.)
+    if (clean && forecast.entry == Forecast::Entry::Exists && !madeByGenerator(lane)) return std::nullopt;
+    const bool foundFree = clean && forecast.entry == Forecast::Entry::New && !madeByGenerator(lane);
     MaybeError error = step.literal
                            ? writeFileIfNotExists(step.path, step.text, step.shownAs, foundFree)
                            : writeTemplateFileIfNotExists(step.path, step.text, *step.data, step.shownAs, foundFree);
     if (error) {
-      sayLine(failureLine(step.failureText, *error));
+      say(failureLine(step.failureText, *error));
       ++state.failedFiles;
     }
     return std::nullopt;
@@ -294,7 +359,7 @@ struct Runner {
                                          return setPackageJSONScripts(document, step.scripts);
                                        }});
     if (error) {
-      sayLine(failureLine(step.failureText, *error));
+      say(failureLine(step.failureText, *error));
       ++state.failedFiles;
     }
     return std::nullopt;
@@ -332,7 +397,7 @@ struct Runner {
 
   Ended operator()(const TextEditStep& step) {
     auto failedEdit = [&](const Error& error) {
-      sayLine(tr("Fehler beim Anpassen von %s: %s", {step.path, error.text}));
+      say(tr("Fehler beim Anpassen von %s: %s", {step.path, error.text}));
       ++state.failedFiles;
     };
     EntryStatus entry = inspectEntry(step.path);
@@ -341,7 +406,7 @@ struct Runner {
       return std::nullopt;
     }
     if (entry.kind == EntryKind::Missing) {
-      sayLine(tr("Hinweis: %s bleibt, wie der Generator es schrieb: die Datei fehlt (geplant war: %s).",
+      say(tr("Hinweis: %s bleibt, wie der Generator es schrieb: die Datei fehlt (geplant war: %s).",
                  {step.path, step.purpose}));
       return std::nullopt;
     }
@@ -357,7 +422,7 @@ struct Runner {
     }
     EditedText edited = applyReplacements(std::get<std::string>(content), step.replacements);
     if (!edited.missing.empty()) {
-      sayLine(tr("Hinweis: %s bleibt, wie der Generator es schrieb: der erwartete Text fehlt (geplant war: %s).",
+      say(tr("Hinweis: %s bleibt, wie der Generator es schrieb: der erwartete Text fehlt (geplant war: %s).",
                  {step.path, step.purpose}));
       return std::nullopt;
     }
@@ -412,29 +477,270 @@ void removeLeftovers(const Plan& plan) {
     if (const auto* edit = std::get_if<PackageScriptsStep>(&step.action)) note(joinPath(edit->packageDir, "package.json"));
     if (const auto* edit = std::get_if<DependenciesStep>(&step.action)) note(joinPath(edit->packages.dir, "package.json"));
   }
-  for (const auto& [directory, names] : byDirectory) removeStaleTemporaryFiles(directory, names);
+  // A directory that is not there is looked for once, not again for each below it.
+  WalkMemo walks;
+  for (const auto& [directory, names] : byDirectory) removeStaleTemporaryFiles(directory, names, &walks);
 }
+
+// --- lanes side by side -------------------------------------------------
+
+// One lane's way through a section of the plan: its steps in order, the
+// command it waits for, and where its lines go.
+struct Cursor {
+  Lane lane = Lane::None;  // None: the section's steps in the plan's order
+  std::vector<std::size_t> steps;
+  std::size_t next = 0;     // into steps
+  std::size_t current = 0;  // the plan index of the step being run
+  pid_t running = -1;
+  std::optional<Launch> launch;
+  std::unique_ptr<CollectedOutput> collected;
+  bool failed = false;  // something of this lane failed: its output shows at once
+  bool done = false;
+  bool shown = false;  // its collected output
+  // For the live view: the command that runs, since when, and the lane's time.
+  std::string label;
+  std::string commandText;
+  int number = 0;
+  std::chrono::steady_clock::time_point since{}, doneAt{};
+};
+
+bool laneClosed(const RunState& state, Lane lane) {
+  return lane != Lane::None &&
+         std::find(state.closedLanes.begin(), state.closedLanes.end(), lane) != state.closedLanes.end();
+}
+
+int failures(const RunState& state) {
+  return state.failedCommands + state.failedFiles + static_cast<int>(state.skippedDirectories.size());
+}
+
+// Runs the lane steps of a section of the plan: each lane in its own order,
+// the lanes side by side (or, forced, all in the plan's order by the same
+// rules). A step that ends the run ends its lane; the other lanes go on to
+// their end, as each would have run alone, and the run ends after the
+// section with the first such end. A stop signal ends every lane: their
+// commands get it, nothing further starts. The backend's lane writes into
+// collected output, shown whole when the lane failed, or else once all
+// lanes are done, so that its lines never mix with the others'.
+struct Section {
+  const Plan& plan;
+  Runner& runner;
+  const std::vector<int>& numbers;  // of the commands before each step
+  std::vector<Cursor> cursors;
+  std::optional<Outcome> end;
+  std::vector<Lane> endedLanes;
+
+  bool endedLane(Lane lane) const { return std::find(endedLanes.begin(), endedLanes.end(), lane) != endedLanes.end(); }
+
+  void point(Cursor& cursor) {
+    runner.index = cursor.current;
+    runner.lane = plan.steps[cursor.current].lane;
+    runner.collected = cursor.collected.get();
+  }
+
+  void show(Cursor& cursor) {
+    cursor.shown = true;
+    writeOut(cursor.collected->take());
+  }
+
+  // Runs the cursor's steps until one has started a command, or it is done.
+  void advance(Cursor& cursor) {
+    while (!cursor.done && cursor.running < 0) {
+      if (cursor.next == cursor.steps.size() || stopArrived() != 0) {
+        cursor.done = true;
+        break;
+      }
+      cursor.current = cursor.steps[cursor.next++];
+      const Step& step = plan.steps[cursor.current];
+      if (laneClosed(runner.state, step.lane) || endedLane(step.lane)) continue;
+      point(cursor);
+      runner.state.commandNumber = numbers[cursor.current];
+      std::optional<Launch> launched;
+      runner.launched = &launched;
+      const int failedBefore = failures(runner.state);
+      Ended ended = std::visit(runner, step.action);
+      runner.launched = nullptr;
+      if (failures(runner.state) > failedBefore) cursor.failed = true;
+      if (ended) {
+        endLane(cursor, *ended);
+      } else if (launched) {
+        start(cursor, std::move(*launched));
+      }
+    }
+  }
+
+  void endLane(Cursor& cursor, const Outcome& outcome) {
+    if (!end) end = outcome;
+    endedLanes.push_back(plan.steps[cursor.current].lane);
+    cursor.failed = true;
+    // In the plan's order the cursor holds the other lanes too: they go on.
+    if (cursor.lane != Lane::None || outcome.interruptedBy != 0) cursor.done = true;
+  }
+
+  void start(Cursor& cursor, Launch launch) {
+    StartedCommand started = startCommand(launch.command, cursor.collected ? cursor.collected->fd() : -1);
+    if (started.pid > 0) {
+      cursor.running = started.pid;
+      cursor.launch = std::move(launch);
+      cursor.label = runner.announcedLabel;
+      cursor.commandText = runner.announcedCommand;
+      cursor.number = runner.state.commandNumber;
+      cursor.since = std::chrono::steady_clock::now();
+      return;
+    }
+    if (started.interruptedBy == 0) runner.say(commandFailedLine(launch.command, started.failure));
+    after(cursor, launch, CommandResult{false, started.interruptedBy});
+  }
+
+  void after(Cursor& cursor, const Launch& launch, const CommandResult& result) {
+    point(cursor);
+    const int failedBefore = failures(runner.state);
+    Ended ended = launch.after(result);
+    if (failures(runner.state) > failedBefore) cursor.failed = true;
+    if (ended) endLane(cursor, *ended);
+  }
+
+  void commandEnded(Cursor& cursor, const EndedCommand& command) {
+    cursor.running = -1;
+    Launch launch = std::move(*cursor.launch);
+    cursor.launch.reset();
+    const int stop = stopArrived();
+    // What it left running is ended; the other lane's command and what runs
+    // below it go on.
+    std::vector<pid_t> others;
+    for (const Cursor& other : cursors) {
+      if (other.running > 0) others.push_back(other.running);
+    }
+    endLeftovers(launch.command.name, stop, others);
+    point(cursor);
+    // Interrupted: no failure line, the run's one line says it.
+    if (stop == 0 && !command.failure.empty()) runner.say(commandFailedLine(launch.command, command.failure));
+    after(cursor, launch, CommandResult{command.failure.empty(), stop});
+  }
+
+  // The live view's lines: each lane's running command and its time, or
+  // that it is done.
+  std::vector<std::string> statusLines(std::chrono::steady_clock::time_point started) const {
+    std::vector<std::string> lines;
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = [](auto from, auto to) { return std::chrono::duration_cast<std::chrono::milliseconds>(to - from); };
+    for (const Cursor& cursor : cursors) {
+      if (cursor.running > 0) {
+        lines.push_back(liveStatusLine(cursor.number, runner.state.commandCount, cursor.label, cursor.commandText,
+                                       since(cursor.since, now)));
+      } else if (cursor.done && !cursor.label.empty()) {
+        lines.push_back(liveDoneLine(cursor.label, since(started, cursor.doneAt)));
+      } else {
+        lines.emplace_back();
+      }
+    }
+    return lines;
+  }
+
+  std::optional<Outcome> run() {
+    // Blocked from the first start to the last reaping (see command_runner.h).
+    const sigset_t waitSignals = commandWaitSignals();
+    sigset_t previous;
+    ::sigprocmask(SIG_BLOCK, &waitSignals, &previous);
+    runner.inLanes = true;
+    const auto started = std::chrono::steady_clock::now();
+    const LiveView view = cursors.size() > 1 ? liveViewFor(runner.state.display, static_cast<int>(cursors.size()))
+                                             : LiveView{};
+    // A few frames a second: the times it shows are in tenths.
+    const std::optional<std::chrono::milliseconds> frameTime =
+        view.lines > 0 ? std::optional(std::chrono::milliseconds(250)) : std::nullopt;
+    writeOut(liveViewStart(view));
+    // After a stop, the children that have not ended graceSeconds later are
+    // killed with what they started.
+    std::optional<std::chrono::steady_clock::time_point> killAt;
+    bool killed = false;
+    for (;;) {
+      std::vector<pid_t> running;
+      for (Cursor& cursor : cursors) {
+        advance(cursor);
+        if (cursor.done && cursor.doneAt == std::chrono::steady_clock::time_point{}) {
+          cursor.doneAt = std::chrono::steady_clock::now();
+        }
+        if (cursor.collected && cursor.done && cursor.failed && !cursor.shown) show(cursor);
+        if (cursor.running > 0) running.push_back(cursor.running);
+      }
+      if (running.empty()) break;
+      const auto now = std::chrono::steady_clock::now();
+      const int stop = stopArrived();
+      if (stop != 0 && !killAt) killAt = now + std::chrono::seconds(graceSeconds);
+      if (killAt && !killed && now >= *killAt) {
+        for (Cursor& cursor : cursors) {
+          if (cursor.running > 0) killTreeAfterGrace(cursor.running, cursor.launch->command.name, stop);
+        }
+        killed = true;
+      }
+      std::optional<std::chrono::milliseconds> wait = frameTime;
+      if (killAt && !killed) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*killAt - now) +
+                          std::chrono::milliseconds(1);
+        wait = wait ? std::min(*wait, left) : left;
+      }
+      writeOut(liveViewFrame(view, statusLines(started)));
+      const EndedCommand command = waitForAnyCommand(running, wait);
+      for (Cursor& cursor : cursors) {
+        if (command.pid > 0 && cursor.running == command.pid) commandEnded(cursor, command);
+      }
+    }
+    writeOut(liveViewEnd(view));
+    runner.inLanes = false;
+    runner.collected = nullptr;
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    for (Cursor& cursor : cursors) {
+      if (cursor.collected && !cursor.shown) show(cursor);
+    }
+    // A stop that came when no command ran was taken by its handler just now.
+    if (int signal = pendingInterruption(); signal != 0 && (!end || end->interruptedBy == 0)) {
+      end = Outcome{0, std::nullopt, signal};
+    }
+    if (end && end->interruptedBy != 0) sayLine(interruptedLine(end->interruptedBy));
+    return end;
+  }
+};
 
 }  // namespace
 
-Outcome executePlan(const Plan& plan, const Preflight& checks, const ProgressDisplay& display) {
+Outcome executePlan(const Plan& plan, const Preflight& checks, const ProgressDisplay& display, LaneMode lanes) {
   const auto started = std::chrono::steady_clock::now();
   removeLeftovers(plan);
   RunState state;
   state.display = display;
-  for (const Step& step : plan.steps) state.commandCount += commandsOf(step);
+  // Each step's commands keep the plan's numbers, whichever lane runs first.
+  std::vector<int> numbers;
+  for (const Step& step : plan.steps) {
+    numbers.push_back(state.commandCount);
+    state.commandCount += commandsOf(step);
+  }
   Runner runner{checks, state};
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
     const Step& step = plan.steps[i];
-    // A step of a lane whose generator failed does not run (its commands
-    // keep their numbers).
-    if (step.lane != Lane::None &&
-        std::find(state.closedLanes.begin(), state.closedLanes.end(), step.lane) != state.closedLanes.end()) {
-      state.commandNumber += commandsOf(step);
+    if (step.lane != Lane::None) {
+      // The lane steps that stand together run as a section.
+      std::size_t last = i;
+      while (last < plan.steps.size() && plan.steps[last].lane != Lane::None) ++last;
+      Section section{plan, runner, numbers, {}, std::nullopt, {}};
+      for (std::size_t k = i; k < last; ++k) {
+        const Lane lane = lanes == LaneMode::Together ? plan.steps[k].lane : Lane::None;
+        auto cursor = std::find_if(section.cursors.begin(), section.cursors.end(),
+                                   [&](const Cursor& c) { return c.lane == lane; });
+        if (cursor == section.cursors.end()) {
+          cursor = section.cursors.insert(section.cursors.end(), Cursor{});
+          cursor->lane = lane;
+          if (lane == Lane::Backend) cursor->collected = std::make_unique<CollectedOutput>();
+          if (cursor->collected && cursor->collected->fd() < 0) cursor->collected.reset();
+        }
+        cursor->steps.push_back(k);
+      }
+      if (std::optional<Outcome> ended = section.run()) return *ended;
+      i = last - 1;
       continue;
     }
     // A stop signal between steps: nothing further is run or written.
     if (int signal = pendingInterruption()) return interrupted(signal);
+    state.commandNumber = numbers[i];
     runner.index = i;
     runner.lane = step.lane;
     if (Ended ended = std::visit(runner, step.action)) return *ended;

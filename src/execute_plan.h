@@ -23,4 +23,14 @@ struct Outcome {
 // replace files, are the caller's, before this. With display.steps, each
 // command is announced by its step line and the success line carries the
 // run's time.
-Outcome executePlan(const Plan& plan, const Preflight& checks, const ProgressDisplay& display = {});
+//
+// The steps of different lanes that stand together in the plan run side by
+// side, each lane in its own order; the steps of no lane after them wait for
+// all. The frontend's lane writes to the terminal as the commands do; the
+// backend's lane's output is collected and shown whole: at once when
+// something in it failed, otherwise when all lanes are done, so that a
+// successful run prints what the plan's order would. LaneMode::InOrder runs
+// them one after the other in the plan's order, by the same rules.
+enum class LaneMode { Together, InOrder };
+Outcome executePlan(const Plan& plan, const Preflight& checks, const ProgressDisplay& display = {},
+                    LaneMode lanes = LaneMode::Together);

@@ -26,10 +26,6 @@ EntryKind kindOf(mode_t mode) {
 Error notARegularFile(std::string_view path) { return Error{"open " + std::string(path) + ": not a regular file"}; }
 
 // 0 when the effective user may create entries in the directory.
-int creationRefused(int directory) {
-  if (::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) == 0) return 0;
-  return errno;
-}
 
 // --- the user's DIRECTORY ----------------------------------------------------
 
@@ -224,9 +220,9 @@ MaybeError makeProjectDirectories(const std::string& path, mode_t mode, std::str
   return pathError("mkdir", target.prefix(walk.at + 1), walk.error);
 }
 
-EntryStatus inspectEntry(const std::string& path, std::string_view shownAs) {
+EntryStatus inspectEntry(const std::string& path, std::string_view shownAs, WalkMemo* memo) {
   const Target target(path, shownAs);
-  Walk walk = walkToParent(target);
+  Walk walk = walkToParent(target, memo);
   switch (walk.stop) {
     case Stop::None:
       break;
@@ -450,16 +446,18 @@ MaybeError removeProjectDirectory(const std::string& path) {
 }
 
 MaybeError predictProjectDirectories(const std::string& path, std::string_view shownAs,
-                                     const std::vector<std::string>& willExist) {
+                                     const std::vector<std::string>& willExist, WalkMemo* memo) {
   const Target target(path, shownAs);
-  Walk walk = walkDirectories(target, target.components.size(), std::nullopt);
+  Walk walk = walkDirectories(target, target.components.size(), std::nullopt, memo);
   switch (walk.stop) {
     case Stop::None:
       return std::nullopt;
     case Stop::Missing:
       // The first missing one is made in the last directory reached.
       if (madeBefore(target, walk.at + 1, willExist)) return std::nullopt;
-      if (int error = creationRefused(walk.directory.get())) return pathError("mkdir", target.prefix(walk.at + 1), error);
+      if (int error = creationRefused(walk.directory.get(), memo)) {
+        return pathError("mkdir", target.prefix(walk.at + 1), error);
+      }
       return std::nullopt;
     default:
       return pathError("mkdir", target.prefix(walk.at + 1), walk.error);
@@ -467,10 +465,10 @@ MaybeError predictProjectDirectories(const std::string& path, std::string_view s
 }
 
 WriteForecast forecastWrite(const std::string& path, std::string_view shownAs,
-                            const std::vector<std::string>& willExist) {
+                            const std::vector<std::string>& willExist, WalkMemo* memo) {
   const Target target(path, shownAs);
   const std::string_view shown = target.shown();
-  Walk walk = walkToParent(target);
+  Walk walk = walkToParent(target, memo);
   switch (walk.stop) {
     case Stop::None:
       break;
@@ -498,7 +496,7 @@ WriteForecast forecastWrite(const std::string& path, std::string_view shownAs,
     Error error = pathError("stat", shown, errno);
     return {EntryStatus{EntryKind::Missing, error}, error};
   }
-  if (int error = creationRefused(walk.directory.get())) forecast.error = pathError("open", shown, error);
+  if (int error = creationRefused(walk.directory.get(), memo)) forecast.error = pathError("open", shown, error);
   return forecast;
 }
 

@@ -12,6 +12,8 @@
 
 #include "error.h"
 
+class WalkMemo;  // path_walk.h
+
 // Small wrappers over the file-system calls. Error texts name the operation,
 // the path and the system's reason in lower case: "open a/b: no such file or
 // directory", "mkdir backend: not a directory".
@@ -76,8 +78,9 @@ MaybeError removeProjectDirectory(const std::string& path);
 // none. `willExist` are directories that earlier steps make, as cleanPath
 // gives them: they and their parents count as there and writable. Whether a directory takes a new entry
 // is asked with faccessat, for the effective user.
+// (With a WalkMemo, here and below: the checks of one round share their walks.)
 MaybeError predictProjectDirectories(const std::string& path, std::string_view shownAs,
-                                     const std::vector<std::string>& willExist);
+                                     const std::vector<std::string>& willExist, WalkMemo* memo = nullptr);
 
 
 enum class EntryKind { Missing, Directory, SymbolicLink, RegularFile, Other };
@@ -93,7 +96,7 @@ struct EntryStatus {
 // file is RegularFile and a FIFO, socket or device Other; a plain file as a
 // parent is an error, since the path can only ever be that file's business,
 // as is any other failure, such as a denied search permission.
-EntryStatus inspectEntry(const std::string& path, std::string_view shownAs = {});
+EntryStatus inspectEntry(const std::string& path, std::string_view shownAs = {}, WalkMemo* memo = nullptr);
 
 // In one walk: what inspectEntry answers for the path, and what
 // writeFileSafely would answer for it (a Replace, or an IfMissing where
@@ -103,7 +106,7 @@ struct WriteForecast {
   MaybeError error;
 };
 WriteForecast forecastWrite(const std::string& path, std::string_view shownAs,
-                            const std::vector<std::string>& willExist);
+                            const std::vector<std::string>& willExist, WalkMemo* memo = nullptr);
 
 // Reads a regular file whole, but never more than `atMost` bytes (a caller
 // that takes up to N bytes asks for N + 1 and so learns of a longer file

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include "path_walk.h"
 #include "safe_write.h"
 #include "test_support.h"
 
@@ -109,6 +110,36 @@ TEST_F(FileSystem, DirectoriesAreWalkedOneComponentAtATimeAsTheKernelResolvesThe
   EXPECT_EQ(errorText(enterDirectory("lnk/made-on-entry", 0755)), "(no error)");
   ASSERT_EQ(::chdir(dir.c_str()), 0);
   EXPECT_TRUE(fs::is_directory("deep/target/made-on-entry"));
+}
+
+// The checks of one round share their walks: each answer is the one the
+// walk of its own gives, also the second time and after other paths.
+TEST_F(FileSystem, ChecksSharingTheirWalksAnswerAsEachWalkAlone) {
+  fs::create_directories("a/b");
+  put("a/b/file", "x");
+  put("plain", "x");
+  fs::create_symlink("a", "lnk");
+  ASSERT_EQ(::mkfifo("a/fifo", 0644), 0);
+  fs::create_directories("closed/inner");
+  ASSERT_EQ(::chmod("closed", 0), 0);
+  const std::vector<std::string> paths = {"a/b/file", "a/b/new", "a/b", "a/fifo", "lnk/b/file", "lnk", "plain/x",
+                                          "gone/y/z", "gone", "a/gone/z", "a/b/../b/file", "closed/inner/x",
+                                          "plain", "new"};
+  auto inspected = [](const EntryStatus& status) {
+    return std::to_string(static_cast<int>(status.kind)) + " " + errorText(status.error);
+  };
+  auto forecast = [&](const WriteForecast& write) { return inspected(write.entry) + " " + errorText(write.error); };
+  WalkMemo memo;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& path : paths) {
+      SCOPED_TRACE(path + (round ? " (again)" : ""));
+      EXPECT_EQ(inspected(inspectEntry(path, {}, &memo)), inspected(inspectEntry(path)));
+      EXPECT_EQ(forecast(forecastWrite(path, {}, {}, &memo)), forecast(forecastWrite(path, {}, {})));
+      EXPECT_EQ(errorText(predictProjectDirectories(path, {}, {"gone"}, &memo)),
+                errorText(predictProjectDirectories(path, {}, {"gone"})));
+    }
+  }
+  ASSERT_EQ(::chmod("closed", 0755), 0);
 }
 
 TEST_F(FileSystem, CheckDirectoryTellsWhatMakingItWouldMeetAndMakesNothing) {

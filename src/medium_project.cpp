@@ -30,8 +30,8 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   const std::string frontendGit = "frontend/.git";
   // The frontend directory is the generator's: checked with it.
   add(GuardStep{{"backend", "backend/src", "backend/test", ".vscode", "nginx", "docker"}});
-  // After the generator, every step that works in frontend/ is of its lane:
-  // none of them runs when the generator failed.
+  // The generator and every step that works in frontend/ after it form its
+  // lane: none of them runs when the generator failed.
   auto inFrontend = [&](auto action) { add(Step{std::move(action), Lane::Frontend}); };
   const bool vite = config.Frontend == "vite";
   const PackageManager manager = config.Manager;
@@ -41,17 +41,17 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   };
   if (vite) {
     ViteFrontendCommands frontend = mediumProjectViteCommands(manager);
-    add(GeneratorStep{std::move(frontend.generator), "create-vite", "frontend", Lane::Frontend, "", frontendLabel(),
-                      consent("create-vite", runsThroughNpx(manager))});
+    inFrontend(GeneratorStep{std::move(frontend.generator), "create-vite", "frontend", Lane::Frontend, "",
+                             frontendLabel(), consent("create-vite", runsThroughNpx(manager))});
     for (Step& step : yarnBerryFiles(config, "frontend")) inFrontend(std::move(step.action));
-    // create-vite installs nothing; --no-install leaves its package.json's
-    // dependencies to the user and declares the PWA plugin's beside them.
-    if (config.Install) inFrontend(CommandStep{std::move(frontend.installs.front()), frontendLabel(), std::nullopt});
+    // One install: adding the PWA plugin installs create-vite's dependencies
+    // with it (create-vite installs nothing itself); --no-install declares
+    // the plugin's beside them and leaves the install to the user.
     inFrontend(packageInstall(config, vitePackages(), frontendLabel()).action);
   } else {
     MediumFrontendCommands frontend = mediumProjectFrontendCommands(manager);
-    add(GeneratorStep{std::move(frontend.generator), "create-react-app", "frontend", Lane::Frontend,
-                      frontendGit, frontendLabel(), consent("create-react-app", true)});
+    inFrontend(GeneratorStep{std::move(frontend.generator), "create-react-app", "frontend", Lane::Frontend,
+                             frontendGit, frontendLabel(), consent("create-react-app", true)});
     inFrontend(RemoveGitStep{std::move(frontend.removeGit), frontendGit, frontendLabel()});
     // Its npm install gives way to the manager's, which writes its own lock file.
     if (manager != PackageManager::Npm) {
@@ -67,23 +67,6 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
     inFrontend(std::move(edit));
   }
 
-  add(DirectoryStep{"backend/src", DirectoryStep::Rule::ExitOne,
-                    tr("Fehler beim Erstellen des Backend-Verzeichnisses: %s"), ""});
-  addAll(backendSetup(config, false, data));
-  add(projectFile("docker-compose.yml", textbausteine::MediumProjectDockerComposeTemplate, data));
-  add(projectFile("backend/src/index.ts",
-                  config.ServerChoice == "express" ? textbausteine::MediumProjectExpressIndexTemplate
-                                                   : textbausteine::MediumProjectFastifyIndexTemplate,
-                  data));
-  add(projectFile("Dockerfile", textbausteine::MediumProjectDockerfileTemplate, data));
-  // The image's nginx site and start script, which the Dockerfile copies in.
-  add(DirectoryStep{"nginx", DirectoryStep::Rule::ExitOne, tr("Fehler beim Erstellen des Verzeichnisses nginx: %s"),
-                    ""});
-  add(projectFile("nginx/default.conf", textbausteine::MediumProjectNginxConfTemplate, data));
-  add(DirectoryStep{"docker", DirectoryStep::Rule::ExitOne, tr("Fehler beim Erstellen des Verzeichnisses docker: %s"),
-                    ""});
-  add(projectFile("docker/start.sh", textbausteine::MediumProjectStartScriptTemplate, data));
-  addAll(kubernetesSteps(config, data));
   // Vite's configuration file carries the development port and the proxy;
   // create-react-app takes the port from package.json and the proxy from
   // src/setupProxy.js. create-vite's own configuration is a stub and is
@@ -94,7 +77,33 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
     inFrontend(PackageJsonStep{"./frontend", config.FrontendPort});
     inFrontend(projectFile("frontend/src/setupProxy.js", textbausteine::MediumProjectSetupProxyTemplate, data));
   }
-  addAll(sampleTest(textbausteine::MediumProjectSampleTestTemplate, data));
+
+  // The backend's lane, which runs beside the frontend's: it works in
+  // backend/ alone.
+  auto inBackend = [&](Step step) {
+    step.lane = Lane::Backend;
+    add(std::move(step));
+  };
+  inBackend(DirectoryStep{"backend/src", DirectoryStep::Rule::ExitOne,
+                          tr("Fehler beim Erstellen des Backend-Verzeichnisses: %s"), ""});
+  for (Step& step : backendSetup(config, false, data)) inBackend(std::move(step));
+  inBackend(projectFile("backend/src/index.ts",
+                        config.ServerChoice == "express" ? textbausteine::MediumProjectExpressIndexTemplate
+                                                         : textbausteine::MediumProjectFastifyIndexTemplate,
+                        data));
+  for (Step& step : sampleTest(textbausteine::MediumProjectSampleTestTemplate, data)) inBackend(std::move(step));
+
+  // What names both comes after both lanes.
+  add(projectFile("docker-compose.yml", textbausteine::MediumProjectDockerComposeTemplate, data));
+  add(projectFile("Dockerfile", textbausteine::MediumProjectDockerfileTemplate, data));
+  // The image's nginx site and start script, which the Dockerfile copies in.
+  add(DirectoryStep{"nginx", DirectoryStep::Rule::ExitOne, tr("Fehler beim Erstellen des Verzeichnisses nginx: %s"),
+                    ""});
+  add(projectFile("nginx/default.conf", textbausteine::MediumProjectNginxConfTemplate, data));
+  add(DirectoryStep{"docker", DirectoryStep::Rule::ExitOne, tr("Fehler beim Erstellen des Verzeichnisses docker: %s"),
+                    ""});
+  add(projectFile("docker/start.sh", textbausteine::MediumProjectStartScriptTemplate, data));
+  addAll(kubernetesSteps(config, data));
   // What a teammate reads first, and the settings the backend's .env takes.
   add(fileIfMissing("README.md", textbausteine::MediumProjectReadmeTemplate, data,
                     tr("Fehler beim Schreiben von README.md: %s")));

@@ -208,8 +208,10 @@ PackageSet setupProxyPackages() { return {"frontend", {"http-proxy-middleware@3"
 
 ViteFrontendCommands mediumProjectViteCommands(PackageManager manager) {
   // --no-interactive: create-vite asks nothing, whatever its input and output are.
+  // One install: naming the PWA plugin installs the template's own
+  // dependencies with it, in one resolution of the tree instead of two.
   return {oneOff(manager, "create-vite@latest", {"frontend", "--template", "react-ts", "--no-interactive"}, "vite"),
-          {installCommand(manager, "frontend"), addCommand(manager, vitePackages())}};
+          {addCommand(manager, vitePackages())}};
 }
 
 PackageSet vitePackages() { return {"frontend", {"vite-plugin-pwa", "@vite-pwa/assets-generator"}, true}; }

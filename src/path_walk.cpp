@@ -69,7 +69,75 @@ void classifyNotADirectory(int directory, const std::string& name, Walk& walk) {
 
 }  // namespace
 
-Walk walkDirectories(const Target& target, std::size_t count, std::optional<mode_t> createMode) {
+WalkMemo::~WalkMemo() {
+  for (const Reached& reached : reached_) {
+    if (reached.fd >= 0) ::close(reached.fd);
+  }
+}
+
+const WalkMemo::Reached* WalkMemo::find(std::string_view path) const {
+  for (const Reached& reached : reached_) {
+    if (reached.path == path) return &reached;
+  }
+  return nullptr;
+}
+
+const WalkMemo::Reached& WalkMemo::add(Reached reached) { return reached_.emplace_back(std::move(reached)); }
+
+int WalkMemo::creationRefused(int directory) {
+  for (const auto& [fd, answer] : refused_) {
+    if (fd == directory) return answer;
+  }
+  const int answer = ::creationRefused(directory);
+  refused_.emplace_back(directory, answer);
+  return answer;
+}
+
+int creationRefused(int directory, WalkMemo* memo) {
+  if (memo) return memo->creationRefused(directory);
+  if (::faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) == 0) return 0;
+  return errno;
+}
+
+namespace {
+
+// The walk of walkDirectories, each directory looked at once for the memo.
+Walk walkWithMemo(const Target& target, std::size_t count, WalkMemo& memo) {
+  Walk walk;
+  std::string path;
+  for (; walk.at < count; ++walk.at) {
+    const std::string& name = target.components[walk.at];
+    path += (path.empty() ? "" : "/") + name;
+    const WalkMemo::Reached* reached = memo.find(path);
+    if (!reached) {
+      WalkMemo::Reached found{path, openDirectoryAt(walk.directory.get(), name.c_str()), Stop::None, 0};
+      if (found.fd < 0) {
+        Walk stopped;
+        stopped.error = errno;
+        if (stopped.error == ENOTDIR) {
+          classifyNotADirectory(walk.directory.get(), name, stopped);
+        } else {
+          stopped.stop = stopped.error == ENOENT ? Stop::Missing : Stop::Failed;
+        }
+        found.stop = stopped.stop;
+        found.error = stopped.error;
+      }
+      reached = &memo.add(std::move(found));
+    }
+    if (reached->stop != Stop::None) {
+      walk.stop = reached->stop;
+      walk.error = reached->error;
+      return walk;
+    }
+    walk.directory = DirectoryFd::borrowed(reached->fd);
+  }
+  return walk;
+}
+
+}  // namespace
+
+Walk walkDirectories(const Target& target, std::size_t count, std::optional<mode_t> createMode, WalkMemo* memo) {
+  if (memo && !createMode && !target.absolute) return walkWithMemo(target, count, *memo);
   Walk walk;
   if (target.absolute) {
     int root = openDirectoryAt(AT_FDCWD, "/");
@@ -106,7 +174,9 @@ Walk walkDirectories(const Target& target, std::size_t count, std::optional<mode
   return walk;
 }
 
-Walk walkToParent(const Target& target) { return walkDirectories(target, target.components.size() - 1, std::nullopt); }
+Walk walkToParent(const Target& target, WalkMemo* memo) {
+  return walkDirectories(target, target.components.size() - 1, std::nullopt, memo);
+}
 
 Error walkError(std::string_view operation, const Target& target, const Walk& walk) {
   if (walk.stop == Stop::Link) return pathError(operation, target.prefix(walk.at + 1), ELOOP);

@@ -21,11 +21,19 @@ class DirectoryFd {
  public:
   DirectoryFd() = default;
   explicit DirectoryFd(int fd) : fd_(fd) {}
-  DirectoryFd(DirectoryFd&& other) noexcept : fd_(std::exchange(other.fd_, AT_FDCWD)) {}
+  // One that a WalkMemo keeps open: not closed here.
+  static DirectoryFd borrowed(int fd) {
+    DirectoryFd directory(fd);
+    directory.owned_ = false;
+    return directory;
+  }
+  DirectoryFd(DirectoryFd&& other) noexcept
+      : fd_(std::exchange(other.fd_, AT_FDCWD)), owned_(std::exchange(other.owned_, true)) {}
   DirectoryFd& operator=(DirectoryFd&& other) noexcept {
     if (this != &other) {
       release();
       fd_ = std::exchange(other.fd_, AT_FDCWD);
+      owned_ = std::exchange(other.owned_, true);
     }
     return *this;
   }
@@ -36,10 +44,12 @@ class DirectoryFd {
 
  private:
   void release() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && owned_) ::close(fd_);
     fd_ = AT_FDCWD;
+    owned_ = true;
   }
   int fd_ = AT_FDCWD;
+  bool owned_ = true;
 };
 
 // The components of a path, without empty and "." ones.
@@ -77,13 +87,48 @@ int openAt(int directory, const char* name, int flags, mode_t mode = 0);
 // plain path lookup does; O_NOFOLLOW with O_DIRECTORY refuses a link.
 int openDirectoryAt(int directory, const char* name);
 
+// What one round of checks has found on its walks below the working
+// directory: each directory reached, kept open, and where a walk stopped.
+// The checks change nothing, so that one look at each directory serves
+// every later check that passes it. Walks that make directories, and walks
+// from the root, do not use it.
+class WalkMemo {
+ public:
+  WalkMemo() = default;
+  WalkMemo(const WalkMemo&) = delete;
+  WalkMemo& operator=(const WalkMemo&) = delete;
+  ~WalkMemo();
+
+  struct Reached {
+    std::string path;  // the components joined by "/"
+    int fd = -1;       // open while the memo lives; -1 where the walk stopped
+    Stop stop = Stop::None;
+    int error = 0;
+  };
+  const Reached* find(std::string_view path) const;
+  const Reached& add(Reached reached);
+
+  // Whether a new entry can be made in a directory reached (0, or the
+  // errno why not), asked once for each.
+  int creationRefused(int directory);
+
+ private:
+  std::vector<Reached> reached_;
+  std::vector<std::pair<int, int>> refused_;  // directory, answer
+};
+
+// 0, or why no entry can be made in the directory (faccessat for the
+// effective user); with a memo, asked once for each directory.
+int creationRefused(int directory, WalkMemo* memo = nullptr);
+
 // Passes the first `count` components as directories, following no link;
 // with `createMode` a missing one is made on the way.
-Walk walkDirectories(const Target& target, std::size_t count, std::optional<mode_t> createMode);
+Walk walkDirectories(const Target& target, std::size_t count, std::optional<mode_t> createMode,
+                     WalkMemo* memo = nullptr);
 
 // The parent directory of the target, for an operation on the file: a link
 // on the way is named as that component, any other failure as the file.
-Walk walkToParent(const Target& target);
+Walk walkToParent(const Target& target, WalkMemo* memo = nullptr);
 
 // The error of a walk that stopped: a link on the way names that component.
 Error walkError(std::string_view operation, const Target& target, const Walk& walk);

@@ -59,7 +59,14 @@ struct CommandStep {
 
 // The steps that work in the directory a generator makes form its lane: a
 // step joins one by naming it (Step::lane), wherever it stands in the plan.
-enum class Lane { None, Frontend };
+// The backend's steps form a lane of their own. Steps of different lanes
+// that stand together in the plan run at the same time, each lane in its
+// own order (execute_plan.h); a step of no lane waits for all before it.
+enum class Lane { None, Frontend, Backend };
+
+// Whether a generator makes the lane's directory: what stood there before
+// the run says nothing about what its steps meet.
+constexpr bool madeByGenerator(Lane lane) { return lane == Lane::Frontend; }
 
 // Runs a generator that makes `directory` (frontend). It failed when the
 // command failed, or when no regular <directory>/package.json stands there

@@ -8,26 +8,29 @@
 #include "first_commit.h"
 #include "messages.h"
 #include "node_tools.h"
+#include "path_walk.h"
 #include "text.h"
 
 namespace {
 
 // The project directory as the checks see it: the real one, or (for a dry
 // run of a directory still to be made) an empty one that takes everything.
+// Its directories are each opened once for all the checks (the walks).
 struct Project {
   bool exists = true;
   std::string nearestExisting;  // when it does not exist: where it would be made
+  WalkMemo* walks = nullptr;
 
   EntryStatus inspect(const std::string& path, std::string_view shownAs = {}) const {
-    return exists ? inspectEntry(path, shownAs) : EntryStatus{};
+    return exists ? inspectEntry(path, shownAs, walks) : EntryStatus{};
   }
   MaybeError directories(const std::string& path, std::string_view shownAs,
                          const std::vector<std::string>& willExist) const {
-    return exists ? predictProjectDirectories(path, shownAs, willExist) : std::nullopt;
+    return exists ? predictProjectDirectories(path, shownAs, willExist, walks) : std::nullopt;
   }
   WriteForecast write(const std::string& path, std::string_view shownAs,
                       const std::vector<std::string>& willExist) const {
-    return exists ? forecastWrite(path, shownAs, willExist) : WriteForecast{};
+    return exists ? forecastWrite(path, shownAs, willExist, walks) : WriteForecast{};
   }
 };
 
@@ -52,13 +55,22 @@ struct Simulation {
   std::vector<Lane> closed;
   bool ended = false;
   bool failures = false;  // a step before will fail and count
+  // A lane's step that ends the run ends its lane; the other lanes beside
+  // it go on, and the run ends after them.
+  Lane lane = Lane::None;  // of the step looked at
+  std::vector<Lane> endedLanes;
 
   void fail(Forecast& forecast, Forecast::Effect effect, std::string line, int exitStatus = 0) {
     if (effect == Forecast::Effect::Counted || effect == Forecast::Effect::ClosesLane) failures = true;
     forecast.effect = effect;
     forecast.line = std::move(line);
     forecast.exitStatus = exitStatus;
-    if (effect == Forecast::Effect::EndsRun) ended = true;
+    if (effect != Forecast::Effect::EndsRun) return;
+    if (lane == Lane::None) {
+      ended = true;
+    } else {
+      endedLanes.push_back(lane);
+    }
   }
 
   void stop(std::string line) { checks.stops.push_back({std::move(line)}); }
@@ -75,13 +87,13 @@ struct Simulation {
                         [&](const std::string& m) { return directory.starts_with(m + "/"); })) {
           continue;
         }
-        const EntryKind kind = inspectEntry(directory).kind;
+        const EntryKind kind = project.inspect(directory).kind;
         if (kind == EntryKind::SymbolicLink) stop(linkedDirectoryLine(directory));
         if (kind == EntryKind::Missing) missing.push_back(directory);
       }
     } else if (const auto* generator = std::get_if<GeneratorStep>(&step.action)) {
       // The generator would write through a link, or fail on a file.
-      switch (inspectEntry(generator->directory).kind) {
+      switch (project.inspect(generator->directory).kind) {
         case EntryKind::SymbolicLink:
           stop(linkedDirectoryLine(generator->directory));
           break;
@@ -100,8 +112,8 @@ struct Simulation {
     } else if (const auto* file = std::get_if<FileStep>(&step.action)) {
       // Found at once rather than as an abort after every command. A step
       // that runs looks for itself (it walks to the file anyway).
-      if (!reached && file->rule == FileStep::Rule::Replace && step.lane == Lane::None &&
-          inspectEntry(file->path).kind == EntryKind::Directory) {
+      if (!reached && file->rule == FileStep::Rule::Replace && !madeByGenerator(step.lane) &&
+          project.inspect(file->path).kind == EntryKind::Directory) {
         stop(directoryAtFileLine(file->path));
       }
     }
@@ -194,7 +206,7 @@ struct Simulation {
                                      : renderProjectFile(step.text, *step.data);
     // Written only after the generator made its directory: what stands
     // there now says nothing about that.
-    if (planned.lane != Lane::None) {
+    if (madeByGenerator(planned.lane)) {
       forecast.entry =
           project.inspect(step.path).kind == EntryKind::Missing ? Forecast::Entry::New : Forecast::Entry::Replaced;
     } else {
@@ -223,7 +235,7 @@ struct Simulation {
   }
 
   void ifMissing(const FileStep& step, const Step& planned, Forecast& forecast) {
-    if (planned.lane != Lane::None) {
+    if (madeByGenerator(planned.lane)) {
       forecast.entry = project.inspect(step.path, step.shownAs).kind == EntryKind::Missing ? Forecast::Entry::New
                                                                                           : Forecast::Entry::Exists;
       return;
@@ -274,17 +286,20 @@ std::string replaceRefusedLine() {
 std::string replacedLine(std::string_view path) { return tr("Ersetzt: %s", {path}); }
 
 Preflight checkPlan(const Plan& plan, bool projectExists, const std::string& nearestExisting) {
-  const Project project{projectExists, nearestExisting};
+  WalkMemo walks;
+  const Project project{projectExists, nearestExisting, &walks};
   Preflight checks;
   checks.steps.resize(plan.steps.size());
-  Simulation simulation{project, checks, {}, {}, false, false};
+  Simulation simulation{project, checks, {}, {}, false, false, Lane::None, {}};
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
     const Step& step = plan.steps[i];
     Forecast& forecast = checks.steps[i];
-    const bool laneClosed = step.lane != Lane::None &&
-                            std::find(simulation.closed.begin(), simulation.closed.end(), step.lane) !=
-                                simulation.closed.end();
-    forecast.reached = !simulation.ended && !laneClosed;
+    auto among = [&](const std::vector<Lane>& lanes) {
+      return step.lane != Lane::None && std::find(lanes.begin(), lanes.end(), step.lane) != lanes.end();
+    };
+    if (step.lane == Lane::None && !simulation.endedLanes.empty()) simulation.ended = true;
+    simulation.lane = step.lane;
+    forecast.reached = !simulation.ended && !among(simulation.closed) && !among(simulation.endedLanes);
     simulation.stopsOf(step, forecast.reached);
     if (forecast.reached) std::visit([&](const auto& action) { simulation(action, step, forecast); }, step.action);
   }

@@ -178,6 +178,15 @@ std::string killedLine(const std::string& name, int stopSignal) {
 
 bool adoptOrphans() { return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0; }
 
+std::vector<pid_t> toolsChildren() {
+  const pid_t tool = ::getpid();
+  std::vector<pid_t> children;
+  for (const ProcessEntry& entry : allProcesses()) {
+    if (entry.parent == tool) children.push_back(entry.pid);
+  }
+  return children;
+}
+
 void signalTree(pid_t root, int signal, bool sparingToolsGroup) {
   signalProcesses(signal, sparingToolsGroup,
                     [root](const std::vector<ProcessEntry>& entries) { return treesOf(entries, {root}); });

@@ -62,3 +62,8 @@ void killTreeAfterGrace(pid_t child, const std::string& name, int stopSignal);
 // reaped. (A process re-parented to the tool cannot be told whose it was:
 // one that a command in `stillRunning` left is ended here as well.)
 void endLeftovers(const std::string& name, int stopSignal, const std::vector<pid_t>& stillRunning = {});
+
+// The tool's children as they are now: taken before a command starts, they
+// are what its leftovers do not include (another lane's command, running
+// beside it).
+std::vector<pid_t> toolsChildren();

@@ -11,11 +11,12 @@ TEST(ProgressDisplay, StepsAtATerminalColourOnlyWhereItShowsAndIsWanted) {
     const char* noColor;
     bool steps;
     bool colour;
+    bool live = false;  // the live view: cursor movements, with or without colour
   };
   const Case cases[] = {
-      {true, "xterm-256color", nullptr, true, true},
-      {true, "xterm", "", true, true},       // an empty NO_COLOR asks for nothing
-      {true, "xterm", "1", true, false},
+      {true, "xterm-256color", nullptr, true, true, true},
+      {true, "xterm", "", true, true, true},       // an empty NO_COLOR asks for nothing
+      {true, "xterm", "1", true, false, true},
       {true, "dumb", nullptr, true, false},
       {true, "", nullptr, true, false},
       {true, nullptr, nullptr, true, false},
@@ -24,6 +25,7 @@ TEST(ProgressDisplay, StepsAtATerminalColourOnlyWhereItShowsAndIsWanted) {
   for (const Case& c : cases) {
     ProgressDisplay display = progressDisplayFor(c.terminal, c.term, c.noColor);
     EXPECT_EQ(display.steps, c.steps) << c.terminal << " " << (c.term ? c.term : "(unset)");
+    EXPECT_EQ(display.live, c.live) << c.terminal << " " << (c.term ? c.term : "(unset)");
     EXPECT_EQ(display.colour, c.colour) << c.terminal << " " << (c.term ? c.term : "(unset)") << " "
                                         << (c.noColor ? c.noColor : "(unset)");
   }
@@ -52,6 +54,20 @@ TEST(DurationText, TenthsOfASecondUpToAMinuteThenMinutesAndSeconds) {
       {-5, "0,0 s"},
   };
   for (const Case& c : cases) EXPECT_EQ(durationText(std::chrono::milliseconds(c.milliseconds)), c.expected);
+}
+
+TEST(LiveView, FramesAreOneWriteToTheRowsBelowTheScrollingRegionCutToTheWidth) {
+  const LiveView view{10, 12, 2};
+  EXPECT_EQ(liveViewStart(view), "\n\n\x1b[2A\x1b" "7\x1b[1;8r\x1b" "8");
+  // Cut by characters, not bytes: one column is left free for the cursor.
+  EXPECT_EQ(liveViewFrame(view, {"[1/5] Frontend: npm install", "Größe über alles"}),
+            "\x1b" "7\x1b[9;1H\x1b[2K[1/5] Fron…\x1b[10;1H\x1b[2KGröße über…\x1b" "8");
+  EXPECT_EQ(liveViewFrame(view, {"short"}), "\x1b" "7\x1b[9;1H\x1b[2Kshort\x1b[10;1H\x1b[2K\x1b" "8");
+  EXPECT_EQ(liveViewEnd(view), "\x1b" "7\x1b[9;1H\x1b[J\x1b[r\x1b" "8");
+  // No view: nothing is written.
+  EXPECT_EQ(liveViewStart(LiveView{}) + liveViewFrame(LiveView{}, {"x"}) + liveViewEnd(LiveView{}), "");
+  EXPECT_EQ(liveStatusLine(3, 5, "Backend", "npm init -y", std::chrono::milliseconds(2140)),
+            "[3/5] Backend: npm init -y  2,1 s");
 }
 
 }  // namespace

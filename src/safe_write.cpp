@@ -311,9 +311,9 @@ WriteOutcome writeFileOverInspected(const std::string& path, std::string_view co
   return outcome;
 }
 
-void removeStaleTemporaryFiles(const std::string& directory, const std::vector<std::string>& names) {
+void removeStaleTemporaryFiles(const std::string& directory, const std::vector<std::string>& names, WalkMemo* memo) {
   const Target target(directory, {});
-  Walk walk = walkDirectories(target, target.components.size(), std::nullopt);
+  Walk walk = walkDirectories(target, target.components.size(), std::nullopt, memo);
   if (walk.stop == Stop::None) removeStaleTemporaryFilesIn(walk.directory.get(), names);
 }
 

@@ -9,6 +9,8 @@
 #include "error.h"
 #include "file_system.h"
 
+class WalkMemo;  // path_walk.h
+
 // The one safe writer: every file the tool writes gets its content through
 // it. Paths are meant relative to the working directory (the project
 // directory) and no component of them is followed when it is a symbolic link,
@@ -60,7 +62,9 @@ WriteOutcome writeFileOverInspected(const std::string& path, std::string_view co
 // no longer runs. Nothing
 // else is touched; nothing is reported, not even a directory that is missing
 // or cannot be read.
-void removeStaleTemporaryFiles(const std::string& directory, const std::vector<std::string>& names);
+// (With a WalkMemo: the directories of several calls each looked at once.)
+void removeStaleTemporaryFiles(const std::string& directory, const std::vector<std::string>& names,
+                               WalkMemo* memo = nullptr);
 
 // The no-replace step of writeFileSafely where the file system lacks
 // RENAME_NOREPLACE: a hard link under the new name, then the old name

@@ -39,36 +39,56 @@ bool isIgnored(int signal) {
   return current.sa_handler == SIG_IGN;
 }
 
-void setDisposition(int signal, void (*handler)(int)) {
+// Sets the handler and tells whether the signal was ignored before: one call
+// reads the old state and sets the new one.
+bool setDisposition(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a read or write that waits returns EINTR
+  struct sigaction before {};
+  ::sigaction(signal, &action, &before);
+  return before.sa_handler == SIG_IGN;
+}
+
+void ignore(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
   ::sigaction(signal, &action, nullptr);
 }
 
 // Ignored by the tool, at their default again for the children, unless
 // whoever started us ignored them already.
 void ignoreForTheToolAlone(int signal) {
-  if (isIgnored(signal)) return;
-  setDisposition(signal, SIG_IGN);
-  sigaddset(&starting.setToDefault, signal);
+  if (!setDisposition(signal, SIG_IGN)) sigaddset(&starting.setToDefault, signal);
 }
 
 }  // namespace
 
 void installSignalHandling() {
-  ::sigprocmask(SIG_SETMASK, nullptr, &starting.mask);
   sigemptyset(&starting.setToDefault);
   sigemptyset(&starting.caught);
-  for (int signal : stopSignals()) {
+  const std::vector<int> signals = stopSignals();
+  // Blocked while the handlers change: a signal that was ignored and comes
+  // while the handler stands in for a moment stays pending, and is dropped
+  // when it is ignored again. The same call reads the starting mask.
+  sigset_t all;
+  sigemptyset(&all);
+  for (int signal : signals) sigaddset(&all, signal);
+  ::sigprocmask(SIG_BLOCK, &all, &starting.mask);
+  for (int signal : signals) {
     // Whoever started us (nohup, a shell for a background job) chose to keep
     // this signal away; that choice holds for us and for our children.
-    if (isIgnored(signal) || sigismember(&starting.mask, signal)) continue;
-    setDisposition(signal, recordInterruption);  // the handler only records
+    if (sigismember(&starting.mask, signal)) continue;
+    if (setDisposition(signal, recordInterruption)) {  // the handler only records
+      ignore(signal);
+      continue;
+    }
     sigaddset(&starting.caught, signal);
     sigaddset(&starting.setToDefault, signal);
   }
+  ::sigprocmask(SIG_SETMASK, &starting.mask, nullptr);
   ignoreForTheToolAlone(SIGPIPE);
   ignoreForTheToolAlone(SIGXFSZ);
   // With SIGCHLD ignored the system reaps the children itself, and their exit

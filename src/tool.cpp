@@ -1,6 +1,7 @@
 #include "tool.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "confirmation.h"
 #include "console.h"
@@ -18,6 +19,14 @@
 #include "signals.h"
 
 namespace {
+
+// GERUEST_LANES=in-order runs the lanes one after the other, for the tests
+// that compare both ways and the benchmark that times both; the result is
+// the same, so there is nothing for an option to offer.
+LaneMode laneModeFromEnvironment() {
+  const char* mode = std::getenv("GERUEST_LANES");
+  return mode && std::string_view(mode) == "in-order" ? LaneMode::InOrder : LaneMode::Together;
+}
 
 // Ends the dialogue's stop; a prompt may have left its line open.
 int stopped(const DialogueStop& stop) {
@@ -232,7 +241,7 @@ int runTool(const std::vector<std::string>& arguments, int inputFd, bool inputIs
   if (std::optional<int> refused = settleReplacements(checks, consent, in, inputIsTerminal)) {
     return withLostOutput(*refused);
   }
-  Outcome outcome = executePlan(plan, checks, progressDisplay());
+  Outcome outcome = executePlan(plan, checks, progressDisplay(), laneModeFromEnvironment());
   if (outcome.interruptedBy != 0) endBySignal(outcome.interruptedBy);
   if (outcome.panic) {
     writeErr("panic: " + *outcome.panic + "\n");

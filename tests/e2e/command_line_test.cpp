@@ -389,8 +389,10 @@ TEST_F(CommandLine, OptionsAfterTheDirectoryAlsoWithPosixlyCorrect) {
 Lines plannedCommands(const std::string& out) {
   Lines commands;
   std::istringstream in(out);
-  const std::string marker = "  Befehl in ";
+  const std::string marker = "Befehl in ";
   for (std::string line; std::getline(in, line);) {
+    // one step further in under a lane's heading
+    line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
     if (!line.starts_with(marker)) continue;
     std::size_t colon = line.find(": ", marker.size());
     std::string dir = line.substr(marker.size(), colon - marker.size());
@@ -433,7 +435,8 @@ TEST_F(CommandLine, DryRunChangesNothingAndListsTheCommandsTheRealRunMakes) {
 
     RunResult real = run(c.args);
     EXPECT_EQ(real.exitStatus, 0) << real.out << real.err;
-    EXPECT_EQ(recordedCommands(scratch), planned) << dry.out;
+    // Each lane in the order the dry run lists it.
+    EXPECT_EQ(byLane(recordedCommands(scratch)), planned) << dry.out;
   }
 }
 

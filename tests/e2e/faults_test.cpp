@@ -83,14 +83,16 @@ TEST_F(Faults, MediumKindInAnUnwritableDirectoryStopsAtTheBackendAfterTheGenerat
   takeWriteAway(scratch.work);
 
   RunResult result = run("b\nshop\nexpress\n\n\n\n");
-  EXPECT_EQ(result.out, menu + namePrompt + serverPrompt + portPrompt("Backend", 8800) + portPrompt("nginx", 80) +
-                            portPrompt("Frontend", 3000) + "Initialisiere ein mittleres Projekt...\n" +
-                            "standin: npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript\n"
-                            // the generator could make nothing: no frontend step runs, nor
-                            // the edits of its files
-                            "Die Schritte in frontend werden übersprungen: create-react-app hat keine "
-                            "frontend/package.json angelegt.\n"
-                            "Fehler beim Erstellen des Backend-Verzeichnisses: mkdir backend: permission denied\n");
+  // The backend's lane, beside the frontend's, fails at once and shows its block then.
+  EXPECT_TRUE(blockAndRest(result.out, "Fehler beim Erstellen des Backend-Verzeichnisses: mkdir backend: permission denied\n",
+                           menu + namePrompt + serverPrompt + portPrompt("Backend", 8800) + portPrompt("nginx", 80) +
+                               portPrompt("Frontend", 3000) + "Initialisiere ein mittleres Projekt...\n" +
+                               "standin: npx --legacy-peer-deps create-react-app frontend --template "
+                               "cra-template-pwa-typescript\n"
+                               // the generator could make nothing: no frontend step runs, nor
+                               // the edits of its files
+                               "Die Schritte in frontend werden übersprungen: create-react-app hat keine "
+                               "frontend/package.json angelegt.\n"));
   EXPECT_EQ(result.err.find("panic"), std::string::npos) << result.err;  // the stand-in's own complaints may stand there
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(recordedCommands(scratch).size(), 1u);

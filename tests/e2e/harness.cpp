@@ -413,6 +413,22 @@ std::string pathWithout(const Scratch& scratch, const std::vector<std::string>& 
 
 std::vector<std::string> recordedCommands(const Scratch& scratch) { return linesOf(readFile(scratch.log)); }
 
+std::vector<std::string> byLane(const std::vector<std::string>& commands) {
+  std::vector<std::string> ordered = commands;
+  std::stable_partition(ordered.begin(), ordered.end(),
+                        [](const std::string& command) { return command.find("backend") == std::string::npos; });
+  return ordered;
+}
+
+::testing::AssertionResult blockAndRest(const std::string& out, const std::string& block, const std::string& rest) {
+  const std::size_t at = out.find(block);
+  if (at == std::string::npos) return ::testing::AssertionFailure() << "no whole block\n" << block << "in\n" << out;
+  std::string without = out;
+  without.erase(at, block.size());
+  if (without != rest) return ::testing::AssertionFailure() << "without the block:\n" << without << "expected:\n" << rest;
+  return ::testing::AssertionSuccess();
+}
+
 Lines linesOf(const std::string& text) {
   Lines lines;
   std::istringstream in(text);

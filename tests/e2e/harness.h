@@ -11,6 +11,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace e2e {
 
 using Lines = std::vector<std::string>;
@@ -105,6 +107,15 @@ std::string pathWithout(const Scratch& scratch, const std::vector<std::string>& 
 
 // The stand-ins' command lines, in the order they ran.
 std::vector<std::string> recordedCommands(const Scratch& scratch);
+
+// Kind b's commands as its plan lists them: the frontend's lane, then the
+// backend's (those that name or work in backend), each lane in the order it
+// ran; the lanes run side by side.
+std::vector<std::string> byLane(const std::vector<std::string>& commands);
+
+// A run's output whose backend lane's `block` may stand anywhere: it stands
+// there whole, and what is left without it is `rest`.
+::testing::AssertionResult blockAndRest(const std::string& out, const std::string& block, const std::string& rest);
 
 // The text's lines, without their line ends.
 Lines linesOf(const std::string& text);

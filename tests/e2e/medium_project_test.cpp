@@ -124,7 +124,7 @@ TEST_F(MediumProject, ExpressRunsItsCommandsInOrderAndWritesTheWholeProject) {
 
   std::vector<std::string> recorded = commands;
   recorded[4] += " (in backend)";  // npm init writes into its working directory
-  EXPECT_EQ(recordedCommands(scratch), recorded);
+  EXPECT_EQ(byLane(recordedCommands(scratch)), recorded);
 
   EXPECT_FALSE(exists("frontend/.git"));
   EXPECT_TRUE(exists("frontend/src"));
@@ -187,7 +187,7 @@ TEST_F(MediumProject, FastifyInstallsTheFrameworkInOneRunWithoutATypePackage) {
   EXPECT_EQ(result.out, dialogueOutput() + start + standinLines(commands) + success);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(recordedCommands(scratch).size(), 7u);
-  EXPECT_EQ(recordedCommands(scratch)[5], fastifyInstall);
+  EXPECT_EQ(byLane(recordedCommands(scratch))[5], fastifyInstall);
 
   std::string index = read("backend/src/index.ts");
   EXPECT_NE(index.find("import fastify, { FastifyError, FastifyReply, FastifyRequest } from 'fastify';"), std::string::npos);
@@ -206,7 +206,6 @@ TEST_F(MediumProject, ViteRunsItsOwnCommandsAndWritesItsConfigurationInsteadOfTh
   RunResult result = run("", options);
   const std::vector<std::string> commands = {
       "npx create-vite@latest frontend --template react-ts --no-interactive",
-      "npm install --prefix frontend",
       "npm install --prefix frontend --save-dev vite-plugin-pwa @vite-pwa/assets-generator",
       backendInit,
       mediumExpressInstall,
@@ -218,8 +217,8 @@ TEST_F(MediumProject, ViteRunsItsOwnCommandsAndWritesItsConfigurationInsteadOfTh
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitStatus, 0);
   std::vector<std::string> recorded = commands;
-  recorded[3] += " (in backend)";
-  EXPECT_EQ(recordedCommands(scratch), recorded);
+  recorded[2] += " (in backend)";
+  EXPECT_EQ(byLane(recordedCommands(scratch)), recorded);
 
   EXPECT_EQ(read("frontend/package.json"),
             "{\n  \"name\": \"frontend\",\n  \"type\": \"module\",\n  \"scripts\": {\n    \"dev\": \"vite\",\n"
@@ -368,8 +367,8 @@ TEST_F(MediumProject, AnEditedFileThatIsALinkIsReportedAndLeftAlone) {
   EXPECT_TRUE(exists(".vscode/launch.json"));
 }
 
-// The dry run names each edit where the run makes it: after the frontend's
-// commands, before the backend's.
+// The dry run names each edit where the run makes it: in the frontend's
+// lane after its commands; the backend's lane after it.
 TEST_F(MediumProject, TheDryRunListsTheEditsInTheirPlace) {
   struct Case {
     std::string frontend;
@@ -377,15 +376,19 @@ TEST_F(MediumProject, TheDryRunListsTheEditsInTheirPlace) {
   };
   const Case cases[] = {
       {"cra",
-       {"  Befehl in .: npm install --prefix frontend react@18 react-dom@18\n",
-        "  Befehl in .: npm install --prefix frontend --save-dev http-proxy-middleware@3\n",
-        "  Datei bearbeitet: frontend/src/index.tsx (der Service Worker wird registriert)\n",
-        "  Datei bearbeitet: frontend/src/service-worker.ts (der Service Worker lässt Aufrufe von /api beim Backend)\n",
-        "  Datei bearbeitet: frontend/public/manifest.json (name und short_name: shop)\n",
-        "  Datei bearbeitet: frontend/public/index.html (Titel: shop)\n", "  Verzeichnis neu: backend/src\n"}},
+       {"    Befehl in .: npm install --prefix frontend react@18 react-dom@18\n",
+        "    Befehl in .: npm install --prefix frontend --save-dev http-proxy-middleware@3\n",
+        "    Datei bearbeitet: frontend/src/index.tsx (der Service Worker wird registriert)\n",
+        "    Datei bearbeitet: frontend/src/service-worker.ts (der Service Worker lässt Aufrufe von /api beim Backend)\n",
+        "    Datei bearbeitet: frontend/public/manifest.json (name und short_name: shop)\n",
+        "    Datei bearbeitet: frontend/public/index.html (Titel: shop)\n",
+        "    Datei bearbeitet: frontend/package.json (scripts.start und port 3000)\n",
+        "    Datei neu: frontend/src/setupProxy.js\n",
+        "  Reihe Backend, gleichzeitig mit den anderen Reihen:\n", "    Verzeichnis neu: backend/src\n"}},
       {"vite",
-       {"  Befehl in .: npm install --prefix frontend --save-dev vite-plugin-pwa @vite-pwa/assets-generator\n",
-        "  Datei bearbeitet: frontend/index.html (Titel: shop)\n", "  Verzeichnis neu: backend/src\n"}},
+       {"    Befehl in .: npm install --prefix frontend --save-dev vite-plugin-pwa @vite-pwa/assets-generator\n",
+        "    Datei bearbeitet: frontend/index.html (Titel: shop)\n", "    Datei neu: frontend/vite.config.ts\n",
+        "  Reihe Backend, gleichzeitig mit den anderen Reihen:\n", "    Verzeichnis neu: backend/src\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frontend);
@@ -397,8 +400,8 @@ TEST_F(MediumProject, TheDryRunListsTheEditsInTheirPlace) {
     for (const std::string& line : c.lines) expected += line;
     EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
     // create-react-app's port edit and development proxy; package.json gets no proxy member
-    EXPECT_EQ(result.out.find("  Datei bearbeitet: frontend/package.json (scripts.start und port 3000)\n"
-                              "  Datei neu: frontend/src/setupProxy.js\n") != std::string::npos,
+    EXPECT_EQ(result.out.find("    Datei bearbeitet: frontend/package.json (scripts.start und port 3000)\n"
+                              "    Datei neu: frontend/src/setupProxy.js\n") != std::string::npos,
               c.frontend == "cra")
         << result.out;
     EXPECT_TRUE(fs::is_empty(scratch.work));
@@ -516,7 +519,7 @@ TEST_F(MediumProject, AFailedGeneratorEndsTheFrontendStepsRemovesWhatItLeftAndTh
     std::vector<std::string> recorded = {generator};
     if (c.npxFailed) recorded.push_back("npm config get yes");
     recorded.insert(recorded.end(), {backendInit + " (in backend)", mediumExpressInstall, mediumExpressDevTools});
-    EXPECT_EQ(recordedCommands(scratch), recorded);
+    EXPECT_EQ(byLane(recordedCommands(scratch)), recorded);
     EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.work / "frontend")));
     for (const std::string& file : backendAndWorkspace) EXPECT_TRUE(fs::is_regular_file(scratch.work / file)) << file;
   }
@@ -706,8 +709,10 @@ TEST_F(MediumProject, BackendDirectoryThatCannotBeCreatedEndsWithStatusOneAfterT
   writeFile(scratch.work / "backend", "a plain file\n");
   RunResult result = run(dialogueAnswers("express"));
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.out, dialogueOutput() + start + standinLines(frontendCommands) +
-                            "Fehler beim Erstellen des Backend-Verzeichnisses: mkdir backend: not a directory\n");
+  // The backend's lane failed at once: its block shows then; the frontend's
+  // goes on to its end.
+  EXPECT_TRUE(blockAndRest(result.out, "Fehler beim Erstellen des Backend-Verzeichnisses: mkdir backend: not a directory\n",
+                           dialogueOutput() + start + standinLines(frontendCommands)));
   EXPECT_EQ(recordedCommands(scratch), frontendCommands);
   EXPECT_FALSE(exists("Dockerfile"));
   EXPECT_EQ(read("backend"), "a plain file\n");
@@ -771,14 +776,19 @@ TEST_F(MediumProject, FrontendThatTheGeneratorLeftAsALinkEndsTheRunBeforeAnythin
   RunOptions options;
   options.env = {"STANDIN_CRA_FRONTEND_LINK=" + other.string()};
   RunResult result = run(dialogueAnswers("express"), options);
+  // The backend's lane, which ran beside it, goes to its end; nothing after
+  // the lanes runs.
   EXPECT_EQ(result.out, dialogueOutput() + start + "standin: " + frontendCommands[0] + "\n" +
                             "Fehler: frontend ist ein symbolischer Link. In ein Verzeichnis, das über einen Link "
-                            "erreicht wird, schreibt geruest nicht; es wird nichts weiter ausgeführt.\n");
+                            "erreicht wird, schreibt geruest nicht; es wird nichts weiter ausgeführt.\n" +
+                            standinLines({backendInit, mediumExpressInstall, mediumExpressDevTools}));
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(recordedCommands(scratch), std::vector<std::string>{frontendCommands[0]});
+  EXPECT_EQ(byLane(recordedCommands(scratch)),
+            (std::vector<std::string>{frontendCommands[0], backendInit + " (in backend)", mediumExpressInstall, mediumExpressDevTools}));
   EXPECT_EQ(readFile(other / ".git/HEAD"), "ref: refs/heads/main\n");
-  EXPECT_FALSE(exists("backend"));
+  EXPECT_TRUE(exists("backend/src/index.ts"));
   EXPECT_FALSE(exists("Dockerfile"));
+  EXPECT_FALSE(exists(".vscode"));
 }
 
 }  // namespace

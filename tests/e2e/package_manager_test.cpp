@@ -126,7 +126,7 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
        with(kindBVite, {"--pm", "yarn"}),
        {},
        {"yarn --version", "yarn create vite frontend --template react-ts --no-interactive",
-        "yarn install (in frontend)", "yarn add --dev vite-plugin-pwa @vite-pwa/assets-generator (in frontend)",
+        "yarn add --dev vite-plugin-pwa @vite-pwa/assets-generator (in frontend)",
         "yarn add fastify dotenv (in backend)",
         "yarn add --dev nodemon typescript@5 ts-node @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
        "yarn.lock",
@@ -140,7 +140,7 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
        with(kindBVite, {"--pm", "yarn"}),
        {"STANDIN_YARN_VERSION=4.5.1"},
        {"yarn --version", "yarn dlx create-vite@latest frontend --template react-ts --no-interactive",
-        "yarn install (in frontend)", "yarn add --dev vite-plugin-pwa @vite-pwa/assets-generator (in frontend)",
+        "yarn add --dev vite-plugin-pwa @vite-pwa/assets-generator (in frontend)",
         "yarn add fastify dotenv (in backend)",
         "yarn add --dev nodemon typescript@5 ts-node @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
        "yarn.lock",
@@ -154,7 +154,7 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
        with(kindBVite, {"--pm", "bun"}),
        {},
        {"bun --version", "bunx create-vite@latest frontend --template react-ts --no-interactive",
-        "bun install (in frontend)", "bun add --dev vite-plugin-pwa @vite-pwa/assets-generator (in frontend)",
+        "bun add --dev vite-plugin-pwa @vite-pwa/assets-generator (in frontend)",
         "bun add fastify dotenv (in backend)",
         "bun add --dev nodemon typescript@5 ts-node @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
        "bun.lock",
@@ -212,7 +212,8 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
     emptyWork(scratch);
     RunResult result = run(c.args, c.env);
     ASSERT_EQ(result.exitStatus, 0) << result.out;
-    EXPECT_EQ(recordedCommands(scratch), c.commands);
+    // the lanes of kind b run side by side: each keeps its order
+    EXPECT_EQ(byLane(recordedCommands(scratch)), c.commands);
     Lines next = nextSteps(result.out);
     for (const std::string& line : c.next) EXPECT_NE(std::find(next.begin(), next.end(), line), next.end()) << line;
     // No next step names another manager.
@@ -363,10 +364,10 @@ TEST_F(PackageManager, AMissingManagerEndsTheRunBeforeAnythingIsMadeAndTheDryRun
 TEST_F(PackageManager, TheDryRunShowsTheManagersCommands) {
   RunResult result = run(with(kindBVite, {"--pm", "pnpm", "--dry-run"}));
   EXPECT_EQ(result.exitStatus, 0);
-  for (const char* line : {"  Befehl in .: pnpm dlx create-vite@latest frontend --template react-ts --no-interactive\n",
-                           "  Befehl in frontend: pnpm install\n",
-                           "  Befehl in backend: pnpm add fastify dotenv\n",
-                           "  Datei neu: backend/package.json\n"}) {
+  for (const char* line : {"    Befehl in .: pnpm dlx create-vite@latest frontend --template react-ts --no-interactive\n",
+                           "    Befehl in frontend: pnpm add --save-dev vite-plugin-pwa @vite-pwa/assets-generator\n",
+                           "    Befehl in backend: pnpm add fastify dotenv\n",
+                           "    Datei neu: backend/package.json\n"}) {
     EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
   }
   EXPECT_EQ(recordedCommands(scratch), Lines{"pnpm --version"});
@@ -452,7 +453,11 @@ TEST_F(PackageManager, NoInstallDeclaresEveryDependencyAndTheNextStepsBeginWithT
   for (const NoInstallCase& c : cases) {
     SCOPED_TRACE(c.name);
     emptyWork(scratch);
-    RunResult result = run(c.args, c.env);
+    // Kind b's lanes in the plan's order: the registry's answers are asked
+    // from both lanes, which side by side may come in any order.
+    std::vector<std::string> env = c.env;
+    env.push_back("GERUEST_LANES=in-order");
+    RunResult result = run(c.args, env);
     ASSERT_EQ(result.exitStatus, 0) << result.out;
     EXPECT_EQ(recordedCommands(scratch), c.commands);
     if (!c.success.empty()) {

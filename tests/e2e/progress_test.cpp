@@ -94,10 +94,9 @@ TEST_F(Progress, EachCommandHasItsStepLineAtATerminalAndThePipeStaysAsItWas) {
        "Mittleres Projekt erfolgreich initialisiert.", true},
       {"b, vite",
        {"-y", "-k", "b", "--name", "shop", "-s", "express", "--frontend", "vite"},
-       {"[1/6] Frontend: npx create-vite@latest frontend --template react-ts --no-interactive",
-        "[2/6] Frontend: npm install --prefix frontend",
-        "[3/6] Frontend: npm install --prefix frontend --save-dev vite-plugin-pwa @vite-pwa/assets-generator",
-        "[4/6] Backend: npm init -y", "[5/6] Backend: " + mediumExpressInstall, "[6/6] Backend: " + mediumExpressDevTools},
+       {"[1/5] Frontend: npx create-vite@latest frontend --template react-ts --no-interactive",
+        "[2/5] Frontend: npm install --prefix frontend --save-dev vite-plugin-pwa @vite-pwa/assets-generator",
+        "[3/5] Backend: npm init -y", "[4/5] Backend: " + mediumExpressInstall, "[5/5] Backend: " + mediumExpressDevTools},
        "Mittleres Projekt erfolgreich initialisiert."},
       {"c",
        {"-y", "-k", "c", "--name", "shop"},
@@ -163,6 +162,62 @@ TEST_F(Progress, ColourOnlyWhereTheTerminalShowsItAndNoColorIsUnset) {
       EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
       EXPECT_NE(run.out.find("[1/3] Backend: npm init -y\n"), std::string::npos) << run.out;
     }
+  }
+}
+
+// While the two lanes of kind b run, a terminal that takes cursor movements
+// shows one status line per lane in its last rows, out of the scrolling
+// region, and gives the rows back at the end; the usual step lines stay.
+TEST_F(Progress, TheLiveViewShowsOneLinePerLaneWhileTheLanesRunAndLeavesTheStepLines) {
+  struct Case {
+    std::string what;
+    Lines env;
+    unsigned short rows;
+    bool view;
+  };
+  // The frontend's install waits for the backend's last file: the backend's
+  // lane is done while the frontend's still runs.
+  const std::string backendDone = (scratch.work / "backend/test/index.test.ts").string();
+  const Lines waits = {"STANDIN_WAIT_FILE=" + backendDone, "STANDIN_WAIT_MATCH=npm install --prefix frontend*"};
+  const Case cases[] = {
+      {"xterm", {"TERM=xterm", "NO_COLOR=1"}, 24, true},
+      {"dumb", {"TERM=dumb"}, 24, false},
+      {"no size told", {"TERM=xterm", "NO_COLOR=1"}, 0, false},
+  };
+  const Lines steps = {
+      "[1/5] Frontend: npx create-vite@latest frontend --template react-ts --no-interactive",
+      "[2/5] Frontend: npm install --prefix frontend --save-dev vite-plugin-pwa @vite-pwa/assets-generator",
+      "[3/5] Backend: npm init -y", "[4/5] Backend: " + mediumExpressInstall, "[5/5] Backend: " + mediumExpressDevTools};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    emptyWork(scratch);
+    Lines env = c.env;
+    env.insert(env.end(), waits.begin(), waits.end());
+    TerminalSetup setup;
+    setup.echo = false;
+    setup.rows = c.rows;
+    setup.columns = c.rows > 0 ? 120 : 0;
+    Terminal terminal = startInTerminal(
+        scratch, withArgs({"-y", "-k", "b", "--name", "shop", "-s", "express", "--frontend", "vite"}, env), setup);
+    RunResult run = finishInTerminal(terminal);
+    EXPECT_EQ(run.exitStatus, 0) << run.out;
+    const std::regex frame("\x1b" "7[^]*?\x1b" "8");
+    if (!c.view) {
+      EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+    } else {
+      EXPECT_NE(run.out.find("\n\n\x1b[2A\x1b" "7\x1b[1;22r\x1b" "8"), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("\x1b" "7\x1b[23;1H\x1b[J\x1b[r\x1b" "8"), std::string::npos) << run.out;
+      const std::regex running(R"(\x1b\[23;1H\x1b\[2K\[2/5\] Frontend: npm install --prefix frontend --save-dev )"
+                               R"(vite-plugin-pwa @vite-pwa/assets-generator  \d+,\d s\x1b\[24;1H\x1b\[2KBackend: )"
+                               R"(fertig \(\d+,\d s\))");
+      EXPECT_TRUE(std::regex_search(run.out, running)) << run.out;
+      EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\[3/5\] Backend: npm init -y  \d+,\d s)"))) << run.out;
+    }
+    // Without the view's frames, what stays is what a terminal without it shows.
+    std::string left = std::regex_replace(run.out, frame, "");
+    left = std::regex_replace(left, std::regex("\n\n\x1b\\[2A"), "");
+    EXPECT_EQ(stepLines(left), steps) << left;
+    EXPECT_EQ(left.find('\x1b'), std::string::npos) << left;
   }
 }
 

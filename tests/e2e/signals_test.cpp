@@ -97,7 +97,6 @@ TEST_F(Signals, StopSignalWhileAChildRunsIsPassedOnToItAndEndsTheRunBySignal) {
     std::set<std::string> entries;  // everything in the working directory at the end
   };
   const std::set<std::string> afterInit = {"backend", "backend/src", "backend/src/static", "backend/package.json"};
-  const std::string craLine = "npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript";
   const Case cases[] = {
       {smallExpress, expressInstall, SIGTERM, "SIGTERM", false, 2, afterInit},
       {smallExpress, expressInstall, SIGINT, "SIGINT", false, 2, afterInit},
@@ -110,8 +109,7 @@ TEST_F(Signals, StopSignalWhileAChildRunsIsPassedOnToItAndEndsTheRunBySignal) {
       {smallExpress, expressInstall, SIGTERM, "SIGTERM", true, 2, afterInit},
       {smallExpress, expressInstall, SIGINT, "SIGINT", true, 2, afterInit},
       {smallExpress, expressInstall, SIGHUP, "SIGHUP", true, 2, afterInit},
-      // The generator sleeps before it makes frontend/: nothing is there.
-      {"b\nshop\nfastify\n\n\n\n", craLine, SIGINT, "SIGINT", false, 1, {}},
+      // (Kind b, whose two lanes both run a command then: lanes_test.cpp.)
       {"c\nshop\n", reactNativeLine, SIGHUP, "SIGHUP", true, 1, {}},
   };
   for (const Case& c : cases) {

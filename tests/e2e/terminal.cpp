@@ -45,7 +45,10 @@ Terminal startInTerminal(const Scratch& scratch, const RunOptions& options, cons
   int master = -1;
   int slave = -1;
   char name[256];
-  if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  winsize size{setup.rows, setup.columns, 0, 0};
+  if (::openpty(&master, &slave, name, nullptr, setup.rows > 0 ? &size : nullptr) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
   ::fcntl(master, F_SETFD, FD_CLOEXEC);
   termios settings{};
   ::tcgetattr(slave, &settings);

@@ -18,6 +18,7 @@ namespace e2e {
 struct TerminalSetup {
   bool tostop = false;  // stty tostop: a background job that writes is stopped by SIGTTOU
   bool echo = true;     // the terminal shows what is typed
+  unsigned short rows = 0, columns = 0;  // its size; 0: none told
 };
 
 struct Terminal {

@@ -1,0 +1,178 @@
+// Kind b's two lanes: the frontend's and the backend's steps side by side,
+// each in its own order, with the backend's output kept back as one block.
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+namespace {
+
+const std::string viteGenerator = "npx create-vite@latest frontend --template react-ts --no-interactive";
+const std::string craGenerator =
+    "npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript";
+const std::string inOrder = "GERUEST_LANES=in-order";
+
+// Every entry below the directory, relative to it, with each file's content.
+std::set<std::string> treeOf(const fs::path& dir) {
+  std::set<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    std::string name = fs::relative(entry.path(), dir).string();
+    if (entry.is_regular_file() && !entry.is_symlink()) name += "\n" + readFile(entry.path());
+    entries.insert(name);
+  }
+  return entries;
+}
+
+class Lanes : public ::testing::Test {
+ protected:
+  void SetUp() override { scratch = makeScratch(); }
+  void TearDown() override { removeScratch(scratch); }
+
+  RunResult run(const std::string& frontend, std::vector<std::string> env) {
+    RunOptions options;
+    options.env = std::move(env);
+    options.args = {"-y", "-k", "b", "--name", "shop", "-s", "express", "--frontend", frontend};
+    return runGeruest(scratch, "", options);
+  }
+  Scratch scratch;
+};
+
+// The generator waits for a file that only the backend's first command
+// makes: the run gets past it only when both run at the same time.
+TEST_F(Lanes, TheBackendRunsWhileTheGeneratorDoesAndEachLaneKeepsItsOrder) {
+  for (const std::string frontend : {"vite", "cra"}) {
+    SCOPED_TRACE(frontend);
+    emptyWork(scratch);
+    const std::string generator = frontend == "vite" ? viteGenerator : craGenerator;
+    RunResult result = run(frontend, {"STANDIN_WAIT_FILE=" + (scratch.root / "backend-started").string(),
+                                      "STANDIN_WAIT_MATCH=" + generator, "STANDIN_TOUCH_MATCH=npm init*"});
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(result.out.find("waited in vain"), std::string::npos) << result.out;
+    const std::vector<std::string> recorded = recordedCommands(scratch);
+    std::vector<std::string> frontendLane = {generator};
+    if (frontend == "vite") {
+      frontendLane.push_back("npm install --prefix frontend --save-dev vite-plugin-pwa @vite-pwa/assets-generator");
+    } else {
+      frontendLane.insert(frontendLane.end(),
+                          {"rm -rf ./frontend/.git", "npm install --prefix frontend react@18 react-dom@18",
+                           "npm install --prefix frontend --save-dev http-proxy-middleware@3"});
+    }
+    std::vector<std::string> planned = frontendLane;
+    planned.insert(planned.end(), {"npm init -y (in backend)", mediumExpressInstall, mediumExpressDevTools});
+    EXPECT_EQ(byLane(recorded), planned);
+    // The backend started before the generator ended: its first command is
+    // recorded before the frontend's second.
+    const auto at = [&](const std::string& command) { return std::find(recorded.begin(), recorded.end(), command); };
+    EXPECT_LT(at("npm init -y (in backend)"), at(frontendLane[1]));
+    EXPECT_TRUE(fs::is_regular_file(scratch.work / "Dockerfile"));
+  }
+}
+
+// Piped, a run with lanes prints what the same run with its lanes one after
+// the other prints, but for where the backend's block stands; it stands
+// whole. Both leave the same project and run the same commands.
+TEST_F(Lanes, PipedOutputIsThatOfTheLanesInOrderButForWhereTheBackendsBlockStands) {
+  struct Case {
+    std::string what;
+    std::string frontend;
+    std::vector<std::string> env;
+    int exitStatus;
+  };
+  const std::string wait = "STANDIN_WAIT_FILE=" + (scratch.root / "backend-done").string();
+  const Case cases[] = {
+      {"vite", "vite", {}, 0},
+      {"create-react-app", "cra", {}, 0},
+      {"a backend command fails while the generator runs",
+       "vite",
+       {wait, "STANDIN_WAIT_MATCH=" + viteGenerator, "STANDIN_TOUCH_MATCH=npm install --prefix backend --save-dev*",
+        "STANDIN_FAIL_MATCH=npm install --prefix backend express*"},
+       1},
+      {"the generator fails", "cra", {"STANDIN_FAIL_MATCH=" + craGenerator}, 1},
+      {"a frontend install fails", "cra", {"STANDIN_FAIL_MATCH=npm install --prefix frontend*"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    emptyWork(scratch);
+    fs::remove(scratch.root / "backend-done");
+    std::vector<std::string> env = c.env;
+    env.push_back(inOrder);
+    // In order the generator must not wait for the backend.
+    if (c.env.size() > 1) env[1] = "STANDIN_WAIT_MATCH=";
+    RunResult sequential = run(c.frontend, env);
+    const std::vector<std::string> sequentialCommands = recordedCommands(scratch);
+    const std::set<std::string> sequentialTree = treeOf(scratch.work);
+    EXPECT_EQ(sequential.exitStatus, c.exitStatus) << sequential.out;
+
+    emptyWork(scratch);
+    fs::remove(scratch.root / "backend-done");
+    RunResult lanes = run(c.frontend, c.env);
+    EXPECT_EQ(lanes.exitStatus, c.exitStatus) << lanes.out;
+    EXPECT_EQ(lanes.err, sequential.err);
+    EXPECT_EQ(byLane(recordedCommands(scratch)), sequentialCommands);
+    EXPECT_EQ(treeOf(scratch.work), sequentialTree);
+
+    // The backend's block: in order, from its first command to the end of
+    // its lane's lines.
+    const std::size_t from = sequential.out.find("standin: npm init -y\n");
+    ASSERT_NE(from, std::string::npos) << sequential.out;
+    const std::size_t to = sequential.out.find("standin: " + mediumExpressDevTools + "\n", from);
+    ASSERT_NE(to, std::string::npos) << sequential.out;
+    const std::size_t end = to + ("standin: " + mediumExpressDevTools + "\n").size();
+    const std::string block = sequential.out.substr(from, end - from);
+    std::string rest = sequential.out;
+    rest.erase(from, end - from);
+    EXPECT_TRUE(blockAndRest(lanes.out, block, rest));
+    // Without a failure in it, it stands where the plan's order puts it.
+    if (c.exitStatus == 0) {
+      EXPECT_EQ(lanes.out, sequential.out);
+    }
+  }
+}
+
+// A stop signal while both lanes' commands run reaches both, and what each
+// of them started; the run ends by it, once.
+TEST_F(Lanes, AStopSignalEndsBothLanesCommandsAndWhatTheyStarted) {
+ for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
+  SCOPED_TRACE(name);
+  emptyWork(scratch);
+  const fs::path marker = scratch.root / "marker";
+  fs::remove(marker);
+  RunOptions options;
+  // Matches the generator ("npx --...") and the backend's "npm init".
+  options.env = {"STANDIN_MARKER=" + marker.string(), "STANDIN_SLEEP_MATCH=np[mx] [-i][-n]*",
+                 "STANDIN_SLEEP_SECONDS=30"};
+  Started started = startGeruest(scratch, "b\nshop\nexpress\n\n\n\n", options);
+  std::vector<Sleeper> sleepers;
+  for (int tries = 0; tries < 400 && sleepers.size() < 2; ++tries) {
+    sleepers.clear();
+    for (const std::string& line : linesOf(waitForText(marker, "started "))) {
+      if (line.starts_with("started ")) sleepers.push_back(sleeperIn(line));
+    }
+    if (sleepers.size() < 2) ::usleep(50'000);
+  }
+  ASSERT_EQ(sleepers.size(), 2u) << readFile(marker);
+  ::kill(started.pid, signal);
+  RunResult result = finishGeruest(started);
+  EXPECT_EQ(result.signal, signal);
+  EXPECT_EQ(timesGot(readFile(marker), name), 2u) << readFile(marker);
+  for (const Sleeper& sleeper : sleepers) {
+    EXPECT_EQ(sleeper.parent, started.pid);
+    EXPECT_TRUE(processEnds(sleeper.standin, 0)) << "a stand-in was not waited for";
+    EXPECT_TRUE(processEnds(sleeper.grandchild, 10)) << "a stand-in's own child was left running";
+  }
+  // Nothing after the two: the backend's block, then the one line.
+  EXPECT_TRUE(result.out.ends_with("standin: npm init -y\n" + interruptedLine(name))) << result.out;
+  EXPECT_EQ(recordedCommands(scratch).size(), 2u);
+  EXPECT_FALSE(fs::exists(scratch.work / "Dockerfile"));
+ }
+}
+
+}  // namespace
