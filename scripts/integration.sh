@@ -95,6 +95,12 @@ for attempt in 1 2; do
 done
 
 export GERUEST_IT_GROUP_DIR="$group_dir"
+# This machine's Node.js (20) is older than what the generated backends'
+# linter declares through its dependencies (eslint 10: >=22.18.0; the images
+# run Node 26): npm, pnpm and bun only warn, yarn 1 refuses to install. The
+# suite turns yarn's engine check off, so that the yarn cases test the tool
+# and the projects rather than this machine's Node.js.
+export YARN_IGNORE_ENGINES=true
 
 if [ "$registry_ok" = yes ]; then
   unset GERUEST_IT_SKIP
