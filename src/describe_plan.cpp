@@ -65,7 +65,7 @@ struct Describer {
   }
   std::optional<std::string> operator()(const DependenciesStep& step) const {
     std::string names;
-    for (const std::string& spec : step.packages.packages) names += (names.empty() ? "" : ", ") + spec;
+    for (const std::string& wanted : step.packages.packages) names += (names.empty() ? "" : ", ") + wanted;
     return tr("Datei bearbeitet: %s (%s eingetragen, nicht installiert: %s; die Versionen nennt die Registry)",
               {shownPath(joinPath(step.packages.dir, "package.json")),
                step.packages.dev ? "devDependencies" : "dependencies", names});

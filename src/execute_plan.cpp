@@ -367,17 +367,17 @@ struct Runner {
 
   Ended operator()(const DependenciesStep& step) {
     std::vector<std::pair<std::string, std::string>> declared;
-    for (const std::string& spec : step.packages.packages) {
-      const CapturedOutput answer = runCaptured(latestVersionQuery(spec));
+    for (const std::string& wanted : step.packages.packages) {
+      const CapturedOutput answer = runCaptured(latestVersionQuery(wanted));
       if (answer.interruptedBy != 0) return interrupted(answer.interruptedBy);
       const std::string range = answer.succeeded ? caretRangeFrom(answer.out) : "";
       if (range.empty()) {
         sayLine(tr("Fehler: die Registry nennt keine Version von %s (%s); es wird nicht eingetragen.",
-                   {spec, commandLine(latestVersionQuery(spec))}));
+                   {wanted, commandLine(latestVersionQuery(wanted))}));
         ++state.failedCommands;
         continue;
       }
-      declared.emplace_back(packageNameOf(spec), range);
+      declared.emplace_back(packageNameOf(wanted), range);
     }
     if (declared.empty()) return std::nullopt;
     const char* field = step.packages.dev ? "devDependencies" : "dependencies";

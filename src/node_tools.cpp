@@ -164,11 +164,11 @@ std::string_view yarnBerrySettings() {
 
 std::string_view pnpmHoistedSettings() { return "node-linker=hoisted\n"; }
 
-Command latestVersionQuery(std::string_view spec) { return {"npm", {"view", std::string(spec), "version", "--json"}, ""}; }
+Command latestVersionQuery(std::string_view wanted) { return {"npm", {"view", std::string(wanted), "version", "--json"}, ""}; }
 
-std::string packageNameOf(std::string_view spec) {
-  const std::size_t at = spec.find('@', 1);
-  return std::string(spec.substr(0, at));
+std::string packageNameOf(std::string_view wanted) {
+  const std::size_t at = wanted.find('@', 1);
+  return std::string(wanted.substr(0, at));
 }
 
 std::string caretRangeFrom(std::string_view answer) {

@@ -64,13 +64,14 @@ std::string_view yarnBerrySettings();
 // .npmrc that makes pnpm lay it out so, beside their package.json.
 std::string_view pnpmHoistedSettings();
 
-// The registry's newest version of a spec ("typescript@5", "express"), as
-// npm (shipped with Node.js) tells it: for --no-install, which declares what
-// an install would add. Its answer is JSON: one version, or a list of them
+// The registry's newest version of a package as an install names it
+// ("typescript@5", "express"), as npm (shipped with Node.js) tells it: for
+// --no-install, which declares what an install would add. Its answer is JSON: one version, or a list of them
 // (the last the newest).
-Command latestVersionQuery(std::string_view spec);
-// The package name of a spec ("@types/express@1" → "@types/express").
-std::string packageNameOf(std::string_view spec);
+Command latestVersionQuery(std::string_view wanted);
+// The name alone of a package as an install names it ("@types/express@1" →
+// "@types/express").
+std::string packageNameOf(std::string_view wanted);
 // The range an install would write for the newest version in the query's
 // answer ("^5.9.3"); empty when the answer holds none.
 std::string caretRangeFrom(std::string_view answer);

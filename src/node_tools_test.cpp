@@ -32,7 +32,7 @@ TEST(YarnVersion, OneIsClassicLaterOnesBerry) {
 
 TEST(RegistryAnswer, TheNewestVersionBecomesACaretRange) {
   EXPECT_EQ(caretRangeFrom("\"5.0.1\"\n"), "^5.0.1");
-  // a spec with a range lists every version it takes, the newest last
+  // a package named with a range lists every version it takes, the newest last
   EXPECT_EQ(caretRangeFrom("[\n  \"5.0.2\",\n  \"5.8.3\",\n  \"5.9.3\"\n]\n"), "^5.9.3");
   EXPECT_EQ(caretRangeFrom("\"1.0.0-rc.1\""), "^1.0.0-rc.1");
   for (const char* answer : {"", "[]", "{\"error\": {\"code\": \"E404\"}}", "\"latest\"", "\"1.0.0; rm -rf /\"", "\""}) {

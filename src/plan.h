@@ -160,8 +160,9 @@ struct PackageScriptsStep {
 
 // --no-install: what an install of `packages` would add to its package.json,
 // declared without installing: each package at the caret range of the newest
-// version its spec takes, as the registry answers latestVersionQuery. A spec
-// without an answer is reported and counted; the others are still declared.
+// version it takes ("typescript@5": the newest 5.x), as the registry answers
+// latestVersionQuery. A package without an answer is reported and counted;
+// the others are still declared.
 // A package.json that cannot be edited is reported and counted.
 struct DependenciesStep {
   PackageSet packages;

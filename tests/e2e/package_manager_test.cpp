@@ -386,7 +386,7 @@ struct NoInstallCase {
 TEST_F(PackageManager, NoInstallDeclaresEveryDependencyAndTheNextStepsBeginWithTheInstall) {
   auto views = [](std::initializer_list<const char*> specs) {
     Lines lines;
-    for (const char* spec : specs) lines.push_back("npm view " + std::string(spec) + " version --json");
+    for (const char* wanted : specs) lines.push_back("npm view " + std::string(wanted) + " version --json");
     return lines;
   };
   auto join = [](Lines a, const Lines& b) {

@@ -80,7 +80,7 @@ export async function checkFieldNames(bases, workDir, logFile) {
 }
 
 // The Pod Security Standard "restricted" (which includes "baseline"), as
-// its controls are written, for one pod spec: the list of what breaks it.
+// its controls are written, for one pod template: the list of what breaks it.
 export function restrictedViolations(pod) {
   const v = [];
   const containers = [...(pod.initContainers ?? []), ...(pod.containers ?? []), ...(pod.ephemeralContainers ?? [])];

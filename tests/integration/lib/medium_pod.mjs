@@ -19,8 +19,8 @@ import { runOk } from './processes.mjs';
 
 export async function checkMediumPod(ctx, finalLayout, t) {
   const pod = await podOf(ctx.project, ctx.log);
-  const nginxContainer = pod.spec.containers.find((c) => c.name === 'nginx');
-  const backendContainer = pod.spec.containers.find((c) => c.name === 'backend');
+  const nginxContainer = pod.podSpec.containers.find((c) => c.name === 'nginx');
+  const backendContainer = pod.podSpec.containers.find((c) => c.name === 'backend');
   assert.ok(nginxContainer && backendContainer, 'the pod lacks its nginx or backend container');
   const dockerfile = fs.readFileSync(path.join(ctx.project, 'Dockerfile'), 'utf8');
   const stagesDir = path.join(ctx.dir, 'stages');
@@ -49,7 +49,7 @@ export async function checkMediumPod(ctx, finalLayout, t) {
     words: commandWords(backend.stage.cmd),
     cwd: backend.workdir,
     env: { ...backend.stage.env, ...pod.env },
-    user: userOf(pod.spec, backendContainer),
+    user: userOf(pod.podSpec, backendContainer),
   });
   // the target's own command, on the host's nginx with the suite's configuration
   const [program, ...options] = commandWords(nginx.stage.cmd);
@@ -58,15 +58,15 @@ export async function checkMediumPod(ctx, finalLayout, t) {
     words: [...nginxCommand({ ...config, conf }), ...options],
     cwd: nginx.rootDir,
     env: {},
-    user: userOf(pod.spec, nginxContainer),
+    user: userOf(pod.podSpec, nginxContainer),
     writable: [state],
   });
   await expectProbesPass(ctx, network, port, nginxContainer);
   await expectProbesPass(ctx, network, port, backendContainer);
-  assert.equal(uidOf(backendStarted.pid1), userOf(pod.spec, backendContainer)[0], 'the backend runs as another user');
-  assert.equal(uidOf(nginxStarted.pid1), userOf(pod.spec, nginxContainer)[0], 'nginx runs as another user');
+  assert.equal(uidOf(backendStarted.pid1), userOf(pod.podSpec, backendContainer)[0], 'the backend runs as another user');
+  assert.equal(uidOf(nginxStarted.pid1), userOf(pod.podSpec, nginxContainer)[0], 'nginx runs as another user');
   // nginx's image stops it with SIGQUIT, its graceful stop; node gets SIGTERM
-  const seconds = await expectPodStop(ctx, network, pod.spec, {
+  const seconds = await expectPodStop(ctx, network, pod.podSpec, {
     port,
     path: '/',
     stops: [

@@ -23,7 +23,7 @@ export async function podOf(projectDir, logFile) {
   const objects = await buildBase(projectDir, logFile);
   const deployment = objects.find((o) => o.kind === 'Deployment');
   const config = objects.find((o) => o.kind === 'ConfigMap');
-  return { spec: deployment.spec.template.spec, env: config.data };
+  return { podSpec: deployment.spec.template.spec, env: config.data };
 }
 
 // The user a container runs as: its own securityContext, else the pod's.

@@ -224,7 +224,7 @@ export function smallWebCase(framework, portBlock, { git = false, language, kube
         { needs: [imageRuns] },
         async (t) => {
           const pod = await podOf(ctx.project, ctx.log);
-          const [container] = pod.spec.containers;
+          const [container] = pod.podSpec.containers;
           const port = container.ports.find((p) => p.name === 'http').containerPort;
           assert.equal(String(port), pod.env.PORT, 'the container port is not the PORT the ConfigMap gives');
           const network = await podNetwork(ctx);
@@ -232,11 +232,11 @@ export function smallWebCase(framework, portBlock, { git = false, language, kube
             words: commandWords(layout.stage.cmd),
             cwd: layout.workdir,
             env: { ...layout.stage.env, ...pod.env },
-            user: userOf(pod.spec, container),
+            user: userOf(pod.podSpec, container),
           });
           await expectProbesPass(ctx, network, port, container);
-          assert.equal(uidOf(started.pid1), userOf(pod.spec, container)[0]);
-          const seconds = await expectPodStop(ctx, network, pod.spec, {
+          assert.equal(uidOf(started.pid1), userOf(pod.podSpec, container)[0]);
+          const seconds = await expectPodStop(ctx, network, pod.podSpec, {
             port,
             path: '/',
             stops: [{ started, signal: 'SIGTERM', name: container.name }],
