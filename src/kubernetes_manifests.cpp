@@ -59,6 +59,11 @@ std::vector<Step> kubernetesSteps(const Config& config, const std::shared_ptr<co
   };
 }
 
+std::vector<std::string> kubernetesDirectories(const Config& config) {
+  if (!wanted(config)) return {};
+  return {"deploy", directory};
+}
+
 std::vector<NextStep> kubernetesNextSteps(const Config& config) {
   if (!wanted(config)) return {};
   std::vector<NextStep> steps;

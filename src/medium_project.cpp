@@ -29,7 +29,9 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   // Where the frontend's generator may leave a repository of its own.
   const std::string frontendGit = "frontend/.git";
   // The frontend directory is the generator's: checked with it.
-  add(GuardStep{{"backend", "backend/src", "backend/test", ".vscode", "nginx", "docker"}});
+  GuardStep guard{{"backend", "backend/src", "backend/test", ".vscode", "nginx", "docker"}};
+  for (std::string& directory : kubernetesDirectories(config)) guard.directories.push_back(std::move(directory));
+  add(std::move(guard));
   // The generator and every step that works in frontend/ after it form its
   // lane: none of them runs when the generator failed.
   auto inFrontend = [&](auto action) { add(Step{std::move(action), Lane::Frontend}); };

@@ -335,11 +335,11 @@ std::string helpText() {
          "\n"
          "Exit-Status: 0 angelegt; 1 Eingabe zu Ende, Frage nach Node.js verneint,\n"
          "Ersetzen abgelehnt, Verzeichnis nicht anlegbar oder ein symbolischer Link,\n"
-         "Befehl oder Datei fehlgeschlagen, Frontend übersprungen, Ausgabe verloren; 2\n"
-         "Projektdatei nicht schreibbar; 64 falscher Aufruf. Hilfe und Version enden mit\n"
-         "0, der Probelauf mit dem Status, den der Lauf hätte. Nach einem Signal zum\n"
-         "Beenden (SIGINT, SIGTERM, SIGHUP, SIGQUIT, ...) endet geruest durch dasselbe\n"
-         "Signal.\n");
+         "Befehl oder Datei fehlgeschlagen, Frontend übersprungen, kein Git-Repository\n"
+         "trotz --git, Ausgabe verloren; 2 Projektdatei nicht schreibbar; 64 falscher\n"
+         "Aufruf. Hilfe und Version enden mit 0, der Probelauf mit dem Status, den der\n"
+         "Lauf hätte. Nach einem Signal zum Beenden (SIGINT, SIGTERM, SIGHUP, SIGQUIT,\n"
+         "...) endet geruest durch dasselbe Signal.\n");
 }
 
 std::string chosenManager(const CommandLine& line, const char* userAgent) {

@@ -22,7 +22,9 @@ Plan initializeSmallWebProject(const Config& config, const ProjectPlace& place) 
   const auto data = sharedFields(config);
 
   plan.heading = tr("Initialisiere ein kleines Webprojekt...");
-  add(GuardStep{{"backend", "backend/src", "backend/src/static", "backend/test", ".vscode"}});
+  GuardStep guard{{"backend", "backend/src", "backend/src/static", "backend/test", ".vscode"}};
+  for (std::string& directory : kubernetesDirectories(config)) guard.directories.push_back(std::move(directory));
+  add(std::move(guard));
   add(DirectoryStep{"backend/src/static", DirectoryStep::Rule::ExitOne,
                     tr("Fehler beim Erstellen des statischen Verzeichnisses: %s"), ""});
   addAll(backendSetup(config, true, data));

@@ -107,7 +107,8 @@ spec:
 // unprivileged on 8080 (the Service maps the project's nginx port to it) and
 // writes only its caches and pid file, each on an emptyDir. The kubelet
 // cannot reach a server on the pod's loopback, so the backend's probes ask
-// its own API route through nginx's port. nginx's image stops it with
+// its own API route through nginx's port, by its number (the kubelet looks a
+// probe's port name up among its own container's ports only). nginx's image stops it with
 // SIGQUIT, its graceful stop; node gets SIGTERM.
 inline constexpr std::string_view MediumProjectDeploymentTemplate = R"TEXT(apiVersion: apps/v1
 kind: Deployment
@@ -214,25 +215,26 @@ spec:
             capabilities:
               drop:
                 - ALL
-          # Über nginx: das Backend hört nur auf 127.0.0.1 im Pod
+          # Über nginx, auf dessen Port im Pod (ein benannter Port gälte nur
+          # für die Ports dieses Containers): das Backend hört nur auf 127.0.0.1
           startupProbe:
             httpGet:
               path: /api/hello
-              port: http
+              port: 8080
             periodSeconds: 2
             timeoutSeconds: 2
             failureThreshold: 30
           readinessProbe:
             httpGet:
               path: /api/hello
-              port: http
+              port: 8080
             periodSeconds: 5
             timeoutSeconds: 2
             failureThreshold: 2
           livenessProbe:
             httpGet:
               path: /api/hello
-              port: http
+              port: 8080
             periodSeconds: 10
             timeoutSeconds: 2
             failureThreshold: 3

@@ -146,3 +146,30 @@ TEST(Kubernetes, ASecondRunKeepsTheUsersSecretsAndTheDryRunListsTheFiles) {
   EXPECT_FALSE(fs::exists(scratch.work / "deploy"));
   removeScratch(scratch);
 }
+
+// The base's directories are guarded as the project's others are: a link
+// there stops the run before its first command, and the dry run says so.
+TEST(Kubernetes, ALinkWhereTheBaseGoesStopsTheRunBeforeItsFirstCommand) {
+  for (const char* linked : {"deploy", "deploy/kubernetes"}) {
+    SCOPED_TRACE(linked);
+    Scratch scratch = makeScratch();
+    const fs::path elsewhere = scratch.root / "elsewhere";
+    fs::create_directories(elsewhere);
+    if (std::string(linked) != "deploy") fs::create_directories(scratch.work / "deploy");
+    fs::create_directory_symlink(elsewhere, scratch.work / linked);
+    const Lines args = {"-k", "a", "-s", "express", "--name", "shop", "--deploy", "kubernetes"};
+    Lines dry = args;
+    dry.push_back("-n");
+    RunResult plan = runIn(scratch, dry);
+    RunResult result = runIn(scratch, args);
+    EXPECT_EQ(plan.exitStatus, 1) << plan.out;
+    EXPECT_EQ(result.exitStatus, 1) << result.out;
+    EXPECT_TRUE(recordedCommands(scratch).empty());
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    const Lines lines = linesOf(result.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(linked), std::string::npos) << result.out;
+    EXPECT_TRUE(holdsLine(plan.out, lines.back())) << plan.out;
+    removeScratch(scratch);
+  }
+}

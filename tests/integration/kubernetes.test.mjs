@@ -123,12 +123,20 @@ function checkValues(objects, variant, composeText) {
   assert.ok(backend.envFrom.some((e) => e.secretRef?.name === byKind(objects, 'Secret').metadata.name));
   if (variant.kind === 'a') assert.equal(http.containerPort, variant.backendPort);
 
-  // Probes: HTTP GET where the process answers 200 once it serves.
+  // Probes: HTTP GET where the process answers 200 once it serves, on a
+  // port the kubelet finds: a name among the probe's own container's ports
+  // (it looks nowhere else), or a number of the pod's (kind b's backend:
+  // nginx's, since the backend listens on the pod's loopback only).
   const paths = { app: '/', nginx: '/', backend: '/api/hello' };
   for (const c of containers) {
     for (const probe of ['startupProbe', 'readinessProbe', 'livenessProbe']) {
       assert.equal(c[probe]?.httpGet?.path, paths[c.name], `${c.name} ${probe}`);
-      assert.equal(c[probe].httpGet.port, 'http', `${c.name} ${probe}`);
+      const port = c[probe].httpGet.port;
+      if (typeof port === 'string') {
+        assert.ok((c.ports ?? []).some((p) => p.name === port), `${c.name} ${probe}: no port named ${port} in its container`);
+      } else {
+        assert.equal(port, http.containerPort, `${c.name} ${probe}: not the pod's http port`);
+      }
     }
     // It leaves the endpoints before the stop signal, and the grace period
     // covers the pause and the server's own deadline of 8 s.

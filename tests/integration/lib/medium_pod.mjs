@@ -61,8 +61,8 @@ export async function checkMediumPod(ctx, finalLayout, t) {
     user: userOf(pod.podSpec, nginxContainer),
     writable: [state],
   });
-  await expectProbesPass(ctx, network, port, nginxContainer);
-  await expectProbesPass(ctx, network, port, backendContainer);
+  await expectProbesPass(ctx, network, nginxContainer);
+  await expectProbesPass(ctx, network, backendContainer);
   assert.equal(uidOf(backendStarted.pid1), userOf(pod.podSpec, backendContainer)[0], 'the backend runs as another user');
   assert.equal(uidOf(nginxStarted.pid1), userOf(pod.podSpec, nginxContainer)[0], 'nginx runs as another user');
   // nginx's image stops it with SIGQUIT, its graceful stop; node gets SIGTERM

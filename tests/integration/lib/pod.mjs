@@ -78,9 +78,20 @@ async function client(ctx, network, args) {
   return result.stdout.trim();
 }
 
+// The port a probe reaches, as the kubelet finds it: a number as it is, a
+// name among the probe's own container's ports only.
+function probePort(container, probe) {
+  const { port } = probe.httpGet;
+  if (typeof port === 'number') return port;
+  const named = (container.ports ?? []).find((p) => p.name === port);
+  assert.ok(named, `${container.name}: its container has no port named ${port}, which its probe names`);
+  return named.containerPort;
+}
+
 // One GET as the kubelet sends it: healthy for 200 to 399 within the
 // probe's timeoutSeconds.
-async function probeOnce(ctx, network, port, probe) {
+async function probeOnce(ctx, network, container, probe) {
+  const port = probePort(container, probe);
   const answer = await client(ctx, network, ['probe', String(port), probe.httpGet.path, String(probe.timeoutSeconds ?? 1)]);
   return answer === 'none' ? 'no answer in time' : Number(answer);
 }
@@ -89,17 +100,17 @@ const healthy = (status) => typeof status === 'number' && status >= 200 && statu
 
 // The startup probe until it passes (within periodSeconds × failureThreshold),
 // then readiness and liveness once each.
-export async function expectProbesPass(ctx, network, port, container) {
+export async function expectProbesPass(ctx, network, container) {
   const startup = container.startupProbe;
   const deadline = Date.now() + startup.periodSeconds * startup.failureThreshold * 1000;
   for (;;) {
-    const status = await probeOnce(ctx, network, port, startup);
+    const status = await probeOnce(ctx, network, container, startup);
     if (healthy(status)) break;
     assert.ok(Date.now() < deadline, `${container.name}: the startup probe on ${startup.httpGet.path} never passed: ${status}`);
     await sleep(startup.periodSeconds * 1000);
   }
   for (const name of ['readinessProbe', 'livenessProbe']) {
-    const status = await probeOnce(ctx, network, port, container[name]);
+    const status = await probeOnce(ctx, network, container, container[name]);
     assert.ok(healthy(status), `${container.name}: the ${name} on ${container[name].httpGet.path} answered ${status}`);
   }
 }

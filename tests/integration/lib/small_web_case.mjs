@@ -234,7 +234,7 @@ export function smallWebCase(framework, portBlock, { git = false, language, kube
             env: { ...layout.stage.env, ...pod.env },
             user: userOf(pod.podSpec, container),
           });
-          await expectProbesPass(ctx, network, port, container);
+          await expectProbesPass(ctx, network, container);
           assert.equal(uidOf(started.pid1), userOf(pod.podSpec, container)[0]);
           const seconds = await expectPodStop(ctx, network, pod.podSpec, {
             port,
