@@ -57,6 +57,12 @@ bool graceLeft(timespec& left) {
 // without an end. With a stop pending: a reader gives up at once, a writer
 // once the grace has run out.
 bool waitFor(int fd, short events, bool readerGivesUp) {
+  // Ready already, as a pipe or terminal usually is: a look that cannot
+  // wait needs no guard against a stop arriving meanwhile.
+  if (!stopPending()) {
+    pollfd ready{fd, events, 0};
+    if (::poll(&ready, 1, 0) > 0) return true;
+  }
   for (;;) {
     sigset_t previous;
     ::sigprocmask(SIG_BLOCK, &stopCheck.signals, &previous);

@@ -11,9 +11,7 @@ constexpr mode_t directoryMode = 0755;
 
 std::variant<std::string, Error> render(std::string_view templateName, std::string_view text,
                                         const TemplateFields& data) {
-  auto parsed = parseTemplate(templateName, text);
-  if (auto* error = std::get_if<Error>(&parsed)) return *error;
-  return renderTemplate(std::get<ParsedTemplate>(parsed), data);
+  return renderTemplateText(templateName, text, data);
 }
 
 // Success when something stands at the path already, the error of a failed

@@ -143,9 +143,21 @@ std::vector<ProcessEntry> leftoversIn(const std::vector<ProcessEntry>& entries, 
   return left;
 }
 
+// True when the tool has no child at all, ended or running, in any of its
+// threads. As the reaper of its orphans, the tool then has nothing below it
+// either, and a walk of all of /proc would find nothing: after a command of
+// a single lane that is the usual case, and one system call instead of an
+// open, read and close for every process on the machine.
+bool hasNoChildren() {
+  siginfo_t info{};
+  return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT | __WALL) != 0 &&
+         errno == ECHILD;
+}
+
 // Reaps the ended orphans the tool has adopted; true when nothing is left
 // running.
 bool reapLeftovers(const std::vector<pid_t>& spared) {
+  if (spared.empty() && hasNoChildren()) return true;
   const pid_t tool = ::getpid();
   bool running = false;
   for (const ProcessEntry& entry : leftoversIn(allProcesses(), spared)) {
@@ -181,6 +193,7 @@ bool adoptOrphans() { return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0; }
 std::vector<pid_t> toolsChildren() {
   const pid_t tool = ::getpid();
   std::vector<pid_t> children;
+  if (hasNoChildren()) return children;
   for (const ProcessEntry& entry : allProcesses()) {
     if (entry.parent == tool) children.push_back(entry.pid);
   }

@@ -1,5 +1,6 @@
 #include "process_tree.h"
 
+#include <algorithm>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +55,31 @@ TEST_F(ProcessTree, WhatAnEndedChildLeftIsEndedAndAnotherChildsTreeIsSpared) {
     endLeftovers("sh", SIGTERM);
     const bool grandchildGone = !runs(grandchild);
     return (orphanGone ? 0 : 1) | (secondRuns ? 0 : 2) | (grandchildGone ? 0 : 4);
+  });
+  EXPECT_EQ(exitStatusOf(tool), 0);
+}
+
+TEST_F(ProcessTree, TheToolsChildrenAreTheRunningAndTheEndedOnesAndNoneWhenThereAreNone) {
+  pid_t tool = runInChild([] {
+    if (!toolsChildren().empty()) return 1;
+    Command command{"/bin/sh", {"-c", "exit 0"}, ""};
+    const pid_t ended = spawnCommand("/bin/sh", command).pid;
+    Command sleeper{"/bin/sleep", {"60"}, ""};
+    const pid_t running = spawnCommand("/bin/sleep", sleeper).pid;
+    siginfo_t info{};
+    // Ended but not reaped: still the tool's child.
+    if (::waitid(P_PID, static_cast<id_t>(ended), &info, WEXITED | WNOWAIT) != 0) return 2;
+    std::vector<pid_t> children = toolsChildren();
+    std::sort(children.begin(), children.end());
+    std::vector<pid_t> expected = {ended, running};
+    std::sort(expected.begin(), expected.end());
+    if (children != expected) return 3;
+    ::waitpid(ended, nullptr, 0);
+    if (toolsChildren() != std::vector<pid_t>{running}) return 4;
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    endLeftovers("sleep", 0);  // nothing is left: no line, no wait
+    return toolsChildren().empty() ? 0 : 5;
   });
   EXPECT_EQ(exitStatusOf(tool), 0);
 }

@@ -31,3 +31,8 @@ std::variant<ParsedTemplate, Error> parseTemplate(std::string_view name, std::st
 
 // Fills the placeholders from the record; a field the record lacks is an error.
 std::variant<std::string, Error> renderTemplate(const ParsedTemplate& parsed, const TemplateFields& fields);
+
+// parseTemplate and renderTemplate in one, with the same text or the same
+// error, without the pieces in between: what each generated file is made by.
+std::variant<std::string, Error> renderTemplateText(std::string_view name, std::string_view text,
+                                                    const TemplateFields& fields);

@@ -36,3 +36,37 @@ TEST(Template, FieldMissingFromTheRecordIsARenderingErrorNamingIt) {
   ASSERT_TRUE(std::holds_alternative<Error>(rendered));
   EXPECT_EQ(std::get<Error>(rendered).text, "template: template:2: the data has no field FrontendPort");
 }
+
+TEST(Template, RenderingInOneGivesTheTextOrTheErrorOfParsingThenRendering) {
+  auto inOne = [](std::string_view text) {
+    auto rendered = renderTemplateText("t", text, fields);
+    if (auto* error = std::get_if<Error>(&rendered)) return "error: " + error->text;
+    return std::get<std::string>(rendered);
+  };
+  auto inTwo = [](std::string_view text) {
+    auto parsed = parseTemplate("t", text);
+    if (auto* error = std::get_if<Error>(&parsed)) return "error: " + error->text;
+    auto rendered = renderTemplate(std::get<ParsedTemplate>(parsed), fields);
+    if (auto* error = std::get_if<Error>(&rendered)) return "error: " + error->text;
+    return std::get<std::string>(rendered);
+  };
+  const std::string_view cases[] = {
+      "",
+      "plain\ntext } }} {",
+      "{{.DirName}}",
+      "a{{ .DirName }}b{{.BackendPort}}{{.Empty}}c\n",
+      "{{.DirName}}{{.DirName}}",
+      "x\n\ny {{.Missing}} z",
+      "x\n{{.Missing}}\n{{.DirName",          // the syntax error comes first, wherever it stands
+      "a\nb\n{{.DirName}} {{range .X}}",
+      "{{}}",
+      "{{{.DirName}}}",
+      "line\n{{.1x}}",
+      "{{ .DirName\n}}\n{{.Missing}}",        // a line break inside a placeholder counts too
+      "{{.DirName}}\n\n\n{{",
+  };
+  for (std::string_view text : cases) {
+    EXPECT_EQ(inOne(text), inTwo(text)) << "template: " << text;
+  }
+  EXPECT_EQ(inOne("x\n\ny {{.Missing}} z"), "error: template: t:3: the data has no field Missing");
+}
