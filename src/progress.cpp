@@ -36,7 +36,9 @@ ProgressDisplay progressDisplayFor(bool outputIsTerminal, const char* term, cons
 
 std::string stepLine(const ProgressDisplay& display, int number, int count, std::string_view label,
                      std::string_view commandLine) {
-  std::string line = painted(display, boldCyan, "[" + std::to_string(number) + "/" + std::to_string(count) + "]");
+  std::string counter = "[";
+  counter.append(std::to_string(number)).append("/").append(std::to_string(count)).append("]");
+  std::string line = painted(display, boldCyan, counter);
   line += ' ';
   if (!label.empty()) line += painted(display, bold, std::string(label) + ":") + " ";
   line += commandLine;

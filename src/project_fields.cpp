@@ -47,7 +47,10 @@ FrontendFacts frontendFacts(std::string_view frontend) {
 // what beside it the install reads.
 std::string packageFiles(std::string_view dir, PackageManager manager) {
   std::string files;
-  for (const std::string& name : lockFiles(manager)) files += (files.empty() ? "" : " ") + std::string(dir) + "/" + name;
+  for (const std::string& name : lockFiles(manager)) {
+    if (!files.empty()) files += ' ';
+    files.append(dir).append("/").append(name);
+  }
   return files;
 }
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "harness.h"
 
@@ -22,9 +21,11 @@ RunResult runIn(const Scratch& scratch, Lines args) {
 
 // The host of the compose file's router rule: Host(`<host>`).
 std::string composeHost(const std::string& compose) {
-  std::smatch match;
-  EXPECT_TRUE(std::regex_search(compose, match, std::regex("Host\\(`([^`]+)`\\)"))) << compose;
-  return match.size() > 1 ? match[1].str() : "";
+  const std::string opening = "Host(`";
+  const std::size_t from = compose.find(opening);
+  const std::size_t to = from == std::string::npos ? from : compose.find('`', from + opening.size());
+  EXPECT_NE(to, std::string::npos) << compose;
+  return to == std::string::npos ? "" : compose.substr(from + opening.size(), to - from - opening.size());
 }
 
 bool holdsLine(const std::string& text, const std::string& line) {
