@@ -87,10 +87,12 @@ function devTools(proc) {
   };
 }
 
-// Loads the page, waits until a service worker of its registration is
-// activated, reloads it, and returns what controls the reloaded page:
-// { scriptURL, state } of navigator.serviceWorker.controller, or null.
-export async function serviceWorkerAfterReload(url, workDir, logFile) {
+// Runs fn with a fresh Chromium over the DevTools pipe and one tab in it:
+// fn({ browser, sessionId, page, evaluate, load }), where page sends a
+// command to the tab, evaluate returns an expression's value (awaited), and
+// load runs a navigation and waits for its load event. Chromium is stopped
+// afterwards, and after two minutes at the most.
+async function withTab(workDir, logFile, fn) {
   const profile = fs.mkdtempSync(path.join(workDir, 'chromium-'));
   const proc = start('chromium', [...chromiumArgs(profile), '--remote-debugging-pipe', 'about:blank'], {
     env: childEnv({ HOME: profile }),
@@ -108,31 +110,56 @@ export async function serviceWorkerAfterReload(url, workDir, logFile) {
       assert.equal(exceptionDetails, undefined, `${expression}: ${JSON.stringify(exceptionDetails)}`);
       return result.value;
     };
+    const load = async (navigate) => {
+      const loaded = browser.next('Page.loadEventFired', sessionId);
+      await navigate();
+      await loaded;
+    };
     await page('Page.enable');
-    let loaded = browser.next('Page.loadEventFired', sessionId);
-    await page('Page.navigate', { url });
-    await loaded;
-    const state = await evaluate(`Promise.race([
-      navigator.serviceWorker.ready.then((registration) => {
-        const worker = registration.active;
-        return worker.state === 'activated' ? 'activated'
-          : new Promise((resolve) => worker.addEventListener('statechange', () => worker.state === 'activated' && resolve('activated')));
-      }),
-      new Promise((resolve) => setTimeout(() => resolve('no service worker activated within 30 s'), 30000)),
-    ])`);
-    assert.equal(state, 'activated', `${url}: ${state}`);
-    loaded = browser.next('Page.loadEventFired', sessionId);
-    await page('Page.reload');
-    await loaded;
-    const controller = await evaluate(
-      'navigator.serviceWorker.controller && { scriptURL: navigator.serviceWorker.controller.scriptURL, state: navigator.serviceWorker.controller.state }',
-    );
+    const value = await fn({ browser, sessionId, page, evaluate, load });
     await browser.send('Browser.close').catch(() => {});
-    return controller;
+    return value;
   } finally {
     clearTimeout(timer);
     await proc.stop();
   }
+}
+
+// 'activated' once a service worker of the page's registration is, or why not within 30 s.
+const workerActivated = `Promise.race([
+  navigator.serviceWorker.ready.then((registration) => {
+    const worker = registration.active;
+    return worker.state === 'activated' ? 'activated'
+      : new Promise((resolve) => worker.addEventListener('statechange', () => worker.state === 'activated' && resolve('activated')));
+  }),
+  new Promise((resolve) => setTimeout(() => resolve('no service worker activated within 30 s'), 30000)),
+])`;
+
+// Installed before the page's own content runs, by the DevTools protocol,
+// which the page's policy does not restrict: its Content-Security-Policy
+// violations in window.__violations, each as "directive blockedURI".
+function recordViolations(page, directive) {
+  return page('Page.addScriptToEvaluateOnNewDocument', {
+    source: `window.__violations = [];
+      document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.${directive} + ' ' + e.blockedURI));`,
+  });
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Loads the page, waits until a service worker of its registration is
+// activated, reloads it, and returns what controls the reloaded page:
+// { scriptURL, state } of navigator.serviceWorker.controller, or null.
+export function serviceWorkerAfterReload(url, workDir, logFile) {
+  return withTab(workDir, logFile, async ({ page, evaluate, load }) => {
+    await load(() => page('Page.navigate', { url }));
+    const state = await evaluate(workerActivated);
+    assert.equal(state, 'activated', `${url}: ${state}`);
+    await load(() => page('Page.reload'));
+    return evaluate(
+      'navigator.serviceWorker.controller && { scriptURL: navigator.serviceWorker.controller.scriptURL, state: navigator.serviceWorker.controller.state }',
+    );
+  });
 }
 
 // Loads the page, waits for its service worker, reloads it (now under the
@@ -141,103 +168,40 @@ export async function serviceWorkerAfterReload(url, workDir, logFile) {
 // securitypolicyviolation events and the console's reports), the
 // controller's script, and what the tab shows at apiUrl: its content type
 // and text.
-export async function workerControlledVisit(url, apiUrl, workDir, logFile) {
-  const profile = fs.mkdtempSync(path.join(workDir, 'chromium-'));
-  const proc = start('chromium', [...chromiumArgs(profile), '--remote-debugging-pipe', 'about:blank'], {
-    env: childEnv({ HOME: profile }),
-    logFile,
-    extraPipes: 2,
-  });
-  const timer = setTimeout(() => proc.stop(), 120_000);
-  try {
-    const browser = devTools(proc);
-    const { targetId } = await browser.send('Target.createTarget', { url: 'about:blank' });
-    const { sessionId } = await browser.send('Target.attachToTarget', { targetId, flatten: true });
-    const page = (method, params) => browser.send(method, params, sessionId);
-    const evaluate = async (expression) => {
-      const { result, exceptionDetails } = await page('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
-      assert.equal(exceptionDetails, undefined, `${expression}: ${JSON.stringify(exceptionDetails)}`);
-      return result.value;
-    };
+export function workerControlledVisit(url, apiUrl, workDir, logFile) {
+  return withTab(workDir, logFile, async ({ browser, sessionId, page, evaluate, load }) => {
     const violations = [];
     browser.on('Log.entryAdded', sessionId, ({ entry }) => {
       if (/Content.Security.Policy/i.test(entry.text)) violations.push(`console: ${entry.text}`);
     });
-    await page('Page.enable');
     await page('Log.enable');
-    await page('Page.addScriptToEvaluateOnNewDocument', {
-      source: `window.__violations = [];
-        document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));`,
-    });
-    const load = async (navigate) => {
-      const loaded = browser.next('Page.loadEventFired', sessionId);
-      await navigate();
-      await loaded;
-    };
+    await recordViolations(page, 'violatedDirective');
     await load(() => page('Page.navigate', { url }));
-    const state = await evaluate(`Promise.race([
-      navigator.serviceWorker.ready.then((registration) => {
-        const worker = registration.active;
-        return worker.state === 'activated' ? 'activated'
-          : new Promise((resolve) => worker.addEventListener('statechange', () => worker.state === 'activated' && resolve('activated')));
-      }),
-      new Promise((resolve) => setTimeout(() => resolve('no service worker activated within 30 s'), 30000)),
-    ])`);
+    const state = await evaluate(workerActivated);
     assert.equal(state, 'activated', `${url}: ${state}`);
     // what a late script or style of the page would have reported
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    await pause(500);
     violations.push(...(await evaluate('window.__violations')).map((v) => `first load: ${v}`));
     await load(() => page('Page.reload'));
-    await new Promise((resolve) => setTimeout(resolve, 500));
+    await pause(500);
     violations.push(...(await evaluate('window.__violations')).map((v) => `reload: ${v}`));
     const controller = await evaluate('navigator.serviceWorker.controller?.scriptURL ?? null');
     await load(() => page('Page.navigate', { url: apiUrl }));
     const shown = await evaluate('({ contentType: document.contentType, text: document.body ? document.body.innerText : "" })');
-    await browser.send('Browser.close').catch(() => {});
     return { violations, controller, ...shown };
-  } finally {
-    clearTimeout(timer);
-    await proc.stop();
-  }
+  });
 }
 
 // Loads the page and returns { violations, value }: the Content-Security-
 // Policy violations the page reported while it loaded (each as
 // "directive blockedURI"), and the value of expression evaluated after the
-// load. The listener is installed before the page's own content runs, by
-// the DevTools protocol, which the policy does not restrict.
-export async function securityPolicyViolations(url, expression, workDir, logFile) {
-  const profile = fs.mkdtempSync(path.join(workDir, 'chromium-'));
-  const proc = start('chromium', [...chromiumArgs(profile), '--remote-debugging-pipe', 'about:blank'], {
-    env: childEnv({ HOME: profile }),
-    logFile,
-    extraPipes: 2,
-  });
-  const timer = setTimeout(() => proc.stop(), 120_000);
-  try {
-    const browser = devTools(proc);
-    const { targetId } = await browser.send('Target.createTarget', { url: 'about:blank' });
-    const { sessionId } = await browser.send('Target.attachToTarget', { targetId, flatten: true });
-    const page = (method, params) => browser.send(method, params, sessionId);
-    await page('Page.enable');
-    await page('Page.addScriptToEvaluateOnNewDocument', {
-      source: `window.__violations = [];
-        document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.effectiveDirective + ' ' + e.blockedURI));`,
-    });
-    const loaded = browser.next('Page.loadEventFired', sessionId);
-    await page('Page.navigate', { url });
-    await loaded;
+// load.
+export function securityPolicyViolations(url, expression, workDir, logFile) {
+  return withTab(workDir, logFile, async ({ page, evaluate, load }) => {
+    await recordViolations(page, 'effectiveDirective');
+    await load(() => page('Page.navigate', { url }));
     // reports come as events after the load, too
-    await new Promise((r) => setTimeout(r, 500));
-    const { result, exceptionDetails } = await page('Runtime.evaluate', {
-      expression: `({ violations: window.__violations, value: (${expression}) })`,
-      returnByValue: true,
-    });
-    assert.equal(exceptionDetails, undefined, `${expression}: ${JSON.stringify(exceptionDetails)}`);
-    await browser.send('Browser.close').catch(() => {});
-    return result.value;
-  } finally {
-    clearTimeout(timer);
-    await proc.stop();
-  }
+    await pause(500);
+    return evaluate(`({ violations: window.__violations, value: (${expression}) })`);
+  });
 }
