@@ -1,10 +1,12 @@
 #include "process_tree.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <set>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -154,12 +156,62 @@ bool hasNoChildren() {
          errno == ECHILD;
 }
 
-// Reaps the ended orphans the tool has adopted; true when nothing is left
-// running.
+// The tool's own children, ended or running, from the kernel's list of each
+// of its threads' children; nothing where the system keeps no such list
+// (CONFIG_PROC_CHILDREN). The list is exact here: it changes under a reader
+// only when a child is reaped, and only the tool reaps its children, not
+// while it reads. An orphan adopted meanwhile is in the next look.
+std::optional<std::vector<pid_t>> directChildren() {
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (!tasks) return std::nullopt;
+  std::vector<pid_t> children;
+  bool listed = false;
+  while (const dirent* task = ::readdir(tasks)) {
+    if (task->d_name[0] == '.') continue;
+    const std::string path = std::string("/proc/self/task/") + task->d_name + "/children";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    listed = true;
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    const char* at = text.c_str();
+    for (char* end = nullptr;; at = end) {
+      const long pid = std::strtol(at, &end, 10);
+      if (end == at) break;
+      if (pid > 0) children.push_back(static_cast<pid_t>(pid));
+    }
+  }
+  ::closedir(tasks);
+  if (!listed) return std::nullopt;
+  return children;
+}
+
+// Whether anything runs below the tool outside the trees of `spared`, ended
+// orphans reaped on the way. A process below the tool is in the tree of one
+// of its children: of one in `spared`, or of another that then runs itself
+// (one that ended has passed its own children on to the tool). So the
+// tool's own children answer it, without a walk of all of /proc; the walk
+// is the way where the kernel keeps no list of them.
 bool reapLeftovers(const std::vector<pid_t>& spared) {
   if (spared.empty() && hasNoChildren()) return true;
   const pid_t tool = ::getpid();
   bool running = false;
+  if (std::optional<std::vector<pid_t>> children = directChildren()) {
+    for (pid_t child : *children) {
+      if (std::find(spared.begin(), spared.end(), child) != spared.end()) continue;
+      ProcessEntry entry;
+      if (!readEntry(child, entry)) continue;  // reaped meanwhile (by a wait of the tool's)
+      if (entry.state == 'Z') {
+        ::waitpid(child, nullptr, WNOHANG);
+      } else {
+        running = true;
+      }
+    }
+    return !running;
+  }
   for (const ProcessEntry& entry : leftoversIn(allProcesses(), spared)) {
     if (entry.state == 'Z') {
       if (entry.parent == tool) ::waitpid(entry.pid, nullptr, WNOHANG);
@@ -194,6 +246,7 @@ std::vector<pid_t> toolsChildren() {
   const pid_t tool = ::getpid();
   std::vector<pid_t> children;
   if (hasNoChildren()) return children;
+  if (std::optional<std::vector<pid_t>> direct = directChildren()) return *direct;
   for (const ProcessEntry& entry : allProcesses()) {
     if (entry.parent == tool) children.push_back(entry.pid);
   }
