@@ -97,6 +97,9 @@ struct Runner {
   // being run and waited for, and a stop is reported once for all lanes.
   std::optional<Launch>* launched = nullptr;
   bool inLanes = false;
+  // The directories a row of file steps reads and writes in, each opened
+  // once for the row (see executePlan); none in lanes.
+  WalkMemo* walks = nullptr;
 
   void say(std::string_view line) const {
     if (collected) {
@@ -305,19 +308,19 @@ struct Runner {
       // It holds what would be written already: it keeps its time stamp,
       // unless it changed since the check (then it is left as well, and said).
       if (forecast.entry == Forecast::Entry::Unchanged) {
-        if (!inLane && !stillAsInspected(step.path, forecast.inspected)) changedMeanwhile(step.path, forecast);
+        if (!inLane && !stillAsInspected(step.path, forecast.inspected, walks)) changedMeanwhile(step.path, forecast);
         return std::nullopt;
       }
       if (!forecast.rendered) return Outcome{2, step.path + ": not rendered before the run", 0};
       if (const Error* error = std::get_if<Error>(&*forecast.rendered)) return Outcome{2, error->text, 0};
       const std::string& text = std::get<std::string>(*forecast.rendered);
       if (inLane) {
-        if (MaybeError error = writeProjectFile(step.path, text)) return Outcome{2, error->text, 0};
+        if (MaybeError error = writeProjectFile(step.path, text, walks)) return Outcome{2, error->text, 0};
         return std::nullopt;
       }
       // The consent was given for what the checks saw: only that is replaced,
       // and a new file only where the name is still free.
-      ProjectFileWrite written = writeProjectFileOverInspected(step.path, text, forecast.inspected);
+      ProjectFileWrite written = writeProjectFileOverInspected(step.path, text, forecast.inspected, walks);
       if (written.error) return Outcome{2, written.error->text, 0};
       if (written.changed) changedMeanwhile(step.path, forecast);
       return std::nullopt;
@@ -329,8 +332,9 @@ struct Runner {
     if (clean && forecast.entry == Forecast::Entry::Exists && !madeByGenerator(lane)) return std::nullopt;
     const bool foundFree = clean && forecast.entry == Forecast::Entry::New && !madeByGenerator(lane);
     MaybeError error = step.literal
-                           ? writeFileIfNotExists(step.path, step.text, step.shownAs, foundFree)
-                           : writeTemplateFileIfNotExists(step.path, step.text, *step.data, step.shownAs, foundFree);
+                           ? writeFileIfNotExists(step.path, step.text, step.shownAs, foundFree, walks)
+                           : writeTemplateFileIfNotExists(step.path, step.text, *step.data, step.shownAs, foundFree,
+                                                          walks);
     if (error) {
       say(failureLine(step.failureText, *error));
       ++state.failedFiles;
@@ -355,9 +359,9 @@ struct Runner {
   }
 
   Ended operator()(const PackageScriptsStep& step) {
-    MaybeError error = editPackageJSON(step.packageDir, {[&](PackageJSON& document) {
-                                         return setPackageJSONScripts(document, step.scripts);
-                                       }});
+    MaybeError error = editPackageJSON(step.packageDir,
+                                       {[&](PackageJSON& document) { return setPackageJSONScripts(document, step.scripts); }},
+                                       walks);
     if (error) {
       say(failureLine(step.failureText, *error));
       ++state.failedFiles;
@@ -400,7 +404,7 @@ struct Runner {
       say(tr("Fehler beim Anpassen von %s: %s", {step.path, error.text}));
       ++state.failedFiles;
     };
-    EntryStatus entry = inspectEntry(step.path);
+    EntryStatus entry = inspectEntry(step.path, {}, walks);
     if (entry.error) {
       failedEdit(*entry.error);
       return std::nullopt;
@@ -410,7 +414,7 @@ struct Runner {
                  {step.path, step.purpose}));
       return std::nullopt;
     }
-    std::variant<std::string, Error> content = readRegularFile(step.path, maxEditedFileBytes + 1);
+    std::variant<std::string, Error> content = readRegularFile(step.path, maxEditedFileBytes + 1, walks);
     if (auto* error = std::get_if<Error>(&content)) {
       failedEdit(*error);
       return std::nullopt;
@@ -427,7 +431,7 @@ struct Runner {
       return std::nullopt;
     }
     if (!edited.changed) return std::nullopt;
-    if (MaybeError error = writeProjectFile(step.path, edited.text)) failedEdit(*error);
+    if (MaybeError error = writeProjectFile(step.path, edited.text, walks)) failedEdit(*error);
     return std::nullopt;
   }
 };
@@ -480,6 +484,13 @@ void removeLeftovers(const Plan& plan) {
   // A directory that is not there is looked for once, not again for each below it.
   WalkMemo walks;
   for (const auto& [directory, names] : byDirectory) removeStaleTemporaryFiles(directory, names, &walks);
+}
+
+// The steps that change no directory: they only read and write files in
+// directories that stand already.
+bool readsAndWritesFilesOnly(const StepAction& action) {
+  return std::holds_alternative<FileStep>(action) || std::holds_alternative<PackageScriptsStep>(action) ||
+         std::holds_alternative<PackageJsonStep>(action) || std::holds_alternative<TextEditStep>(action);
 }
 
 // --- lanes side by side -------------------------------------------------
@@ -715,8 +726,18 @@ Outcome executePlan(const Plan& plan, const Preflight& checks, const ProgressDis
     state.commandCount += commandsOf(step);
   }
   Runner runner{checks, state};
+  // A row of steps that only read and write files opens each directory it
+  // passes once; whatever may change a directory (a command, a directory
+  // step, the lanes, whose commands run beside the writes) starts afresh.
+  std::unique_ptr<WalkMemo> walks;
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
     const Step& step = plan.steps[i];
+    if (!readsAndWritesFilesOnly(step.action) || step.lane != Lane::None) {
+      walks.reset();
+    } else if (!walks) {
+      walks = std::make_unique<WalkMemo>();
+    }
+    runner.walks = walks.get();
     if (step.lane != Lane::None) {
       // The lane steps that stand together run as a section.
       std::size_t last = i;

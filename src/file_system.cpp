@@ -244,9 +244,9 @@ EntryStatus inspectEntry(const std::string& path, std::string_view shownAs, Walk
   return EntryStatus{kindOf(status.st_mode), std::nullopt};
 }
 
-std::variant<std::string, Error> readRegularFile(const std::string& path, std::size_t atMost) {
+std::variant<std::string, Error> readRegularFile(const std::string& path, std::size_t atMost, WalkMemo* memo) {
   const Target target(path, {});
-  Walk walk = walkToParent(target);
+  Walk walk = walkToParent(target, memo);
   if (walk.stop != Stop::None) return walkError("open", target, walk);
   const int fd =
       openAt(walk.directory.get(), target.name().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
@@ -284,9 +284,9 @@ bool sameIdentity(const FileIdentity& identity, const struct stat& status) {
          same(identity.modified, status.st_mtim) && same(identity.changed, status.st_ctim);
 }
 
-bool stillAsInspected(const std::string& path, const std::optional<FileIdentity>& identity) {
+bool stillAsInspected(const std::string& path, const std::optional<FileIdentity>& identity, WalkMemo* memo) {
   const Target target(path, {});
-  Walk walk = walkToParent(target);
+  Walk walk = walkToParent(target, memo);
   if (walk.stop == Stop::Missing) return !identity;
   if (walk.stop != Stop::None) return false;
   struct stat status {};

@@ -114,8 +114,10 @@ WriteForecast forecastWrite(const std::string& path, std::string_view shownAs,
 // at the name or a FIFO, device or directory there is "open <path>: not a
 // regular file", and the open never blocks (O_NONBLOCK, then checked). A
 // link on the way is an error naming that component, as for the writer.
+// (With a WalkMemo: the directories on the way as it holds them.)
 std::variant<std::string, Error> readRegularFile(const std::string& path,
-                                                 std::size_t atMost = std::numeric_limits<std::size_t>::max());
+                                                 std::size_t atMost = std::numeric_limits<std::size_t>::max(),
+                                                 WalkMemo* memo = nullptr);
 
 // What the checks before the run saw at a name, so that the writer knows
 // it again just before it writes: the entry itself (st_dev/st_ino, not
@@ -132,7 +134,7 @@ bool sameIdentity(const FileIdentity& identity, const struct stat& status);
 
 // Whether what stands at the path is still (or, with `identity` empty,
 // still not) what the checks saw there.
-bool stillAsInspected(const std::string& path, const std::optional<FileIdentity>& identity);
+bool stillAsInspected(const std::string& path, const std::optional<FileIdentity>& identity, WalkMemo* memo = nullptr);
 
 // What a project file that the run may replace holds now, compared with the
 // text the run would write: the identity of the entry at the path (none when

@@ -142,6 +142,39 @@ TEST_F(FileSystem, ChecksSharingTheirWalksAnswerAsEachWalkAlone) {
   ASSERT_EQ(::chmod("closed", 0755), 0);
 }
 
+TEST_F(FileSystem, WritesSharingTheirWalksAnswerAsEachWriteAloneAndFollowNoLinkPutInTheWayLater) {
+  fs::create_directories("a/b");
+  fs::create_directories("elsewhere/b");
+  put("plain", "x");
+  fs::create_symlink("a", "lnk");
+  WalkMemo memo;
+  // The same answers, a write through the memo's directories and one alone.
+  const std::vector<std::string> failing = {"lnk/b/f", "plain/f", "gone/f", "a/gone/f", "a/b"};
+  for (const std::string& path : failing) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(errorText(writeFileSafely(path, "m", 0644, WritePolicy::Replace, {}, &memo).error),
+              errorText(writeFileSafely(path, "m", 0644, WritePolicy::Replace).error));
+  }
+  EXPECT_EQ(errorText(writeFileSafely("a/b/one", "1", 0644, WritePolicy::IfMissing, {}, &memo).error), "(no error)");
+  EXPECT_TRUE(writeFileSafely("a/b/one", "2", 0644, WritePolicy::IfMissing, {}, &memo).existed);
+  EXPECT_EQ(get("a/b/one"), "1");
+  std::variant<std::string, Error> read = readRegularFile("a/b/one", 100, &memo);
+  ASSERT_TRUE(std::holds_alternative<std::string>(read));
+  EXPECT_EQ(std::get<std::string>(read), "1");
+
+  // The directory the memo holds is swapped for a link: the next write goes
+  // where the memo's walk went, never behind the link.
+  fs::rename("a", "a.moved");
+  fs::create_symlink("elsewhere", "a");
+  EXPECT_EQ(errorText(writeFileSafely("a/b/two", "2", 0644, WritePolicy::Replace, {}, &memo).error), "(no error)");
+  EXPECT_EQ(get("a.moved/b/two"), "2");
+  EXPECT_FALSE(fs::exists("elsewhere/b/two"));
+  // Without the memo the link is refused, as always.
+  EXPECT_EQ(errorText(writeFileSafely("a/b/three", "3", 0644, WritePolicy::Replace).error),
+            "open a: " + describeErrno(ELOOP));
+  EXPECT_FALSE(fs::exists("elsewhere/b/three"));
+}
+
 TEST_F(FileSystem, CheckDirectoryTellsWhatMakingItWouldMeetAndMakesNothing) {
   fs::create_directories("d");
   put("f", "plain");

@@ -19,7 +19,8 @@ std::variant<std::string, Error> renderProjectFile(std::string_view templateCont
 // Writes the text through the safe writer, replacing whatever non-directory
 // stands at the name (0644 when new). Any failure comes back as the error
 // that aborts the run.
-MaybeError writeProjectFile(const std::string& outputPath, std::string_view content);
+// (Each with a WalkMemo: through the directories it holds; see safe_write.h.)
+MaybeError writeProjectFile(const std::string& outputPath, std::string_view content, WalkMemo* walks = nullptr);
 
 // writeProjectFile bound to what the checks saw at the name (see
 // writeFileOverInspected): `inspected` empty, the name must still be free.
@@ -30,7 +31,8 @@ struct ProjectFileWrite {
   MaybeError error;
 };
 ProjectFileWrite writeProjectFileOverInspected(const std::string& outputPath, std::string_view content,
-                                               const std::optional<FileIdentity>& inspected);
+                                               const std::optional<FileIdentity>& inspected,
+                                               WalkMemo* walks = nullptr);
 
 // The guarded writers: they write only where no entry of any kind (a file, a
 // directory, a link, also a dangling one) stands at the path, and never
@@ -45,14 +47,14 @@ ProjectFileWrite writeProjectFileOverInspected(const std::string& outputPath, st
 
 // `content` is literal text (0644 when new).
 MaybeError writeFileIfNotExists(const std::string& filename, std::string_view content, std::string_view shownAs = {},
-                                bool foundFree = false);
+                                bool foundFree = false, WalkMemo* walks = nullptr);
 
 // An existing entry is success without a look at the template. After a
 // template error nothing is written, so that no half file stands where a
 // later run would take it for finished (0666 when new).
 MaybeError writeTemplateFileIfNotExists(const std::string& filename, std::string_view tmplContent,
                                         const TemplateFields& data, std::string_view shownAs = {},
-                                        bool foundFree = false);
+                                        bool foundFree = false, WalkMemo* walks = nullptr);
 
 // Creates the directory and its missing parents (0755).
 MaybeError createDirIfNotExists(const std::string& dir, std::string_view shownAs = {});

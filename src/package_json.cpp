@@ -324,11 +324,11 @@ MaybeError setPackageJSONScripts(json& document, const std::vector<std::pair<std
   return std::nullopt;
 }
 
-MaybeError editPackageJSON(const std::string& dir, const std::vector<PackageJSONChange>& changes) {
+MaybeError editPackageJSON(const std::string& dir, const std::vector<PackageJSONChange>& changes, WalkMemo* walks) {
   const std::string path = joinPath(dir, "package.json");
   auto named = [&](const Error& error) { return Error{path + ": " + error.text}; };
 
-  std::variant<std::string, Error> content = readRegularFile(path, maxPackageJSONBytes + 1);
+  std::variant<std::string, Error> content = readRegularFile(path, maxPackageJSONBytes + 1, walks);
   if (const Error* error = std::get_if<Error>(&content)) return named(*error);
   if (std::get<std::string>(content).size() > maxPackageJSONBytes) {
     return Error{tr("%s: die Datei ist zu groß (mehr als %s MiB); so groß ist keine package.json eines Generators, sie "
@@ -343,7 +343,7 @@ MaybeError editPackageJSON(const std::string& dir, const std::vector<PackageJSON
   for (const PackageJSONChange& change : changes) {
     if (MaybeError error = change(document)) return named(*error);
   }
-  WriteOutcome written = writeFileSafely(path, serializePackageJSON(document), 0644, WritePolicy::Replace);
+  WriteOutcome written = writeFileSafely(path, serializePackageJSON(document), 0644, WritePolicy::Replace, {}, walks);
   if (written.error) return named(*written.error);
   return std::nullopt;
 }

@@ -13,6 +13,8 @@
 
 #include "error.h"
 
+class WalkMemo;  // path_walk.h
+
 // Edits of a package.json, each a change on the parsed tree (a member that
 // exists is replaced in its place, a missing one added at the end).
 
@@ -28,8 +30,10 @@ using PackageJSONChange = std::function<MaybeError(PackageJSON&)>;
 // through the safe writer (0644 when new). Any failure
 // leaves the file byte for byte as it was and comes back as an error whose
 // text starts with the file's name ("frontend/package.json: scripts not a
-// valid object").
-MaybeError editPackageJSON(const std::string& dir, const std::vector<PackageJSONChange>& changes);
+// valid object"). (With a WalkMemo: read and written through the
+// directories it holds.)
+MaybeError editPackageJSON(const std::string& dir, const std::vector<PackageJSONChange>& changes,
+                           WalkMemo* walks = nullptr);
 
 // The changes to the frontend's package.json for local development.
 

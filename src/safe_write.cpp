@@ -240,10 +240,10 @@ namespace {
 // The writer, with `replacing` (Replace only) the entry that must still
 // stand at the name when it is replaced.
 WriteOutcome writeChecked(const std::string& path, std::string_view content, mode_t mode, WritePolicy policy,
-                          std::string_view shownAs, const FileIdentity* replacing) {
+                          std::string_view shownAs, const FileIdentity* replacing, WalkMemo* walks) {
   const Target target(path, shownAs);
   const std::string_view shown = target.shown();
-  Walk walk = walkToParent(target);
+  Walk walk = walkToParent(target, walks);
   if (walk.stop != Stop::None) return WriteOutcome{false, false, walkError("open", target, walk)};
   const int directory = walk.directory.get();
   const std::string& name = target.name();
@@ -298,15 +298,15 @@ WriteOutcome writeChecked(const std::string& path, std::string_view content, mod
 }  // namespace
 
 WriteOutcome writeFileSafely(const std::string& path, std::string_view content, mode_t mode, WritePolicy policy,
-                             std::string_view shownAs) {
-  return writeChecked(path, content, mode, policy, shownAs, nullptr);
+                             std::string_view shownAs, WalkMemo* walks) {
+  return writeChecked(path, content, mode, policy, shownAs, nullptr, walks);
 }
 
 WriteOutcome writeFileOverInspected(const std::string& path, std::string_view content, mode_t mode,
-                                    const std::optional<FileIdentity>& inspected) {
-  if (inspected) return writeChecked(path, content, mode, WritePolicy::Replace, {}, &*inspected);
+                                    const std::optional<FileIdentity>& inspected, WalkMemo* walks) {
+  if (inspected) return writeChecked(path, content, mode, WritePolicy::Replace, {}, &*inspected, walks);
   // Expected new: a file that turned up meanwhile is not replaced.
-  WriteOutcome outcome = writeChecked(path, content, mode, WritePolicy::IfMissing, {}, nullptr);
+  WriteOutcome outcome = writeChecked(path, content, mode, WritePolicy::IfMissing, {}, nullptr, walks);
   if (outcome.existed) return WriteOutcome{false, true, std::nullopt};
   return outcome;
 }

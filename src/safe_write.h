@@ -43,8 +43,11 @@ struct WriteOutcome {
 // set-id and sticky bits). A directory at the name is an error ("open d: is
 // a directory"); a link on the way to the parent directory is one naming that
 // component. The error texts name the target, never the temporary file.
+// With a WalkMemo, the directories on the way are those it holds open (see
+// path_walk.h): for a row of writes with nothing between them that could
+// change a directory.
 WriteOutcome writeFileSafely(const std::string& path, std::string_view content, mode_t mode, WritePolicy policy,
-                             std::string_view shownAs = {});
+                             std::string_view shownAs = {}, WalkMemo* walks = nullptr);
 
 // writeFileSafely over what the checks before the run saw at the name, so
 // that the consent given for it holds until the write: with `inspected`
@@ -54,7 +57,7 @@ WriteOutcome writeFileSafely(const std::string& path, std::string_view content, 
 // in the directory the writer holds). When it is not, nothing is written,
 // the entry stays as it is, and `changed` is set.
 WriteOutcome writeFileOverInspected(const std::string& path, std::string_view content, mode_t mode,
-                                    const std::optional<FileIdentity>& inspected);
+                                    const std::optional<FileIdentity>& inspected, WalkMemo* walks = nullptr);
 
 // Removes from the directory (reached without following a link) what
 // earlier, killed runs left there: regular files of the running user, of
