@@ -142,6 +142,29 @@ TEST_F(FileSystem, ChecksSharingTheirWalksAnswerAsEachWalkAlone) {
   ASSERT_EQ(::chmod("closed", 0755), 0);
 }
 
+// A walk from the root closes the directories it opened, so that the next
+// one may get the same descriptor numbers for others: each still gets the
+// answers of its own directories.
+TEST_F(FileSystem, ChecksSharingTheirWalksAnswerForEachAbsolutePathItsOwnDirectories) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a read-only tmpfs needs root";
+  fs::create_directory("writable");
+  fs::create_directory("readonly");
+  if (::mount("geruest-test", "readonly", "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=4k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << describeErrno(errno);
+  }
+  struct Unmount {
+    ~Unmount() { ::umount2("readonly", MNT_DETACH); }
+  } unmount;
+  const std::string here = fs::canonical(dir).string();
+  const std::string refused = "open " + here + "/readonly/f: " + describeErrno(EROFS);
+  WalkMemo memo;
+  EXPECT_EQ(errorText(forecastWrite(here + "/writable/f", {}, {}, &memo).error), "(no error)");
+  EXPECT_EQ(errorText(forecastWrite(here + "/readonly/f", {}, {}, &memo).error), refused);
+  EXPECT_EQ(errorText(predictProjectDirectories(here + "/writable/new", {}, {}, &memo)), "(no error)");
+  EXPECT_EQ(errorText(predictProjectDirectories(here + "/readonly/new", {}, {}, &memo)),
+            "mkdir " + here + "/readonly/new: " + describeErrno(EROFS));
+}
+
 TEST_F(FileSystem, WritesSharingTheirWalksAnswerAsEachWriteAloneAndFollowNoLinkPutInTheWayLater) {
   fs::create_directories("a/b");
   fs::create_directories("elsewhere/b");
