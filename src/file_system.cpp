@@ -296,9 +296,9 @@ bool stillAsInspected(const std::string& path, const std::optional<FileIdentity>
   return identity && sameIdentity(*identity, status);
 }
 
-Compared compareWithFile(const std::string& path, std::string_view text) {
+Compared compareWithFile(const std::string& path, std::string_view text, WalkMemo* memo) {
   const Target target(path, {});
-  Walk walk = walkToParent(target);
+  Walk walk = walkToParent(target, memo);
   struct stat status {};
   if (walk.stop != Stop::None ||
       ::fstatat(walk.directory.get(), target.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {

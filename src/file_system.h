@@ -147,7 +147,7 @@ struct Compared {
   std::optional<FileIdentity> identity;
   bool same = false;
 };
-Compared compareWithFile(const std::string& path, std::string_view text);
+Compared compareWithFile(const std::string& path, std::string_view text, WalkMemo* memo = nullptr);
 
 std::variant<std::string, Error> currentDirectory();
 

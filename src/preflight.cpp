@@ -123,7 +123,7 @@ struct Simulation {
   // replace it: a link there would take them into a file outside the
   // project, and what is no regular file fails only after the commands.
   void packageFileStops(const std::string& path) {
-    const EntryStatus status = inspectEntry(path);
+    const EntryStatus status = project.inspect(path);
     if (status.error) return;  // the step meets it and says so
     switch (status.kind) {
       case EntryKind::SymbolicLink:
@@ -213,9 +213,9 @@ struct Simulation {
       const WriteForecast write = project.write(step.path, {}, willExist);
       if (write.entry.kind == EntryKind::Directory) stop(directoryAtFileLine(step.path));
       forecast.entry = write.entry.kind == EntryKind::Missing ? Forecast::Entry::New : Forecast::Entry::Replaced;
-      if (project.exists && write.entry.kind != EntryKind::Missing && write.entry.kind != EntryKind::Directory) {
+      if (write.entry.kind != EntryKind::Missing && write.entry.kind != EntryKind::Directory) {
         const std::string* text = std::get_if<std::string>(&*forecast.rendered);
-        const Compared compared = compareWithFile(step.path, text ? *text : std::string_view{});
+        const Compared compared = compareWithFile(step.path, text ? *text : std::string_view{}, project.walks);
         forecast.inspected = compared.identity;
         if (text && compared.same) {
           forecast.entry = Forecast::Entry::Unchanged;
