@@ -51,14 +51,14 @@ std::string panicLine(const Error& error) { return "panic: " + error.text; }
 struct Simulation {
   const Project& project;
   Preflight& checks;
-  std::vector<std::string> willExist;  // directories that earlier steps make
-  std::vector<Lane> closed;
+  std::vector<std::string> willExist{};  // directories that earlier steps make
+  std::vector<Lane> closed{};
   bool ended = false;
   bool failures = false;  // a step before will fail and count
   // A lane's step that ends the run ends its lane; the other lanes beside
   // it go on, and the run ends after them.
   Lane lane = Lane::None;  // of the step looked at
-  std::vector<Lane> endedLanes;
+  std::vector<Lane> endedLanes{};
 
   void fail(Forecast& forecast, Forecast::Effect effect, std::string line, int exitStatus = 0) {
     if (effect == Forecast::Effect::Counted || effect == Forecast::Effect::ClosesLane) failures = true;
@@ -290,7 +290,7 @@ Preflight checkPlan(const Plan& plan, bool projectExists, const std::string& nea
   const Project project{projectExists, nearestExisting, &walks};
   Preflight checks;
   checks.steps.resize(plan.steps.size());
-  Simulation simulation{project, checks, {}, {}, false, false, Lane::None, {}};
+  Simulation simulation{project, checks};
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
     const Step& step = plan.steps[i];
     Forecast& forecast = checks.steps[i];
