@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
@@ -24,8 +23,6 @@ EntryKind kindOf(mode_t mode) {
 }
 
 Error notARegularFile(std::string_view path) { return Error{"open " + std::string(path) + ": not a regular file"}; }
-
-// 0 when the effective user may create entries in the directory.
 
 // --- the user's DIRECTORY ----------------------------------------------------
 
