@@ -667,15 +667,6 @@ TEST_F(FileSystem, StaleTemporaryFilesOfEndedRunsGoAndNothingElse) {
   EXPECT_EQ(get("d/f"), "old");
   expectOnlyStaleOnesGone();
 
-  // Another user's file of the pattern is that user's business.
-  put("d/" + ours(dead, "6"), "another user's");
-  const uid_t other = ::geteuid() == 0 ? 65534 : ::geteuid();
-  if (other != ::geteuid()) {
-    ASSERT_EQ(::chown(("d/" + ours(dead, "6")).c_str(), other, static_cast<gid_t>(-1)), 0);
-    removeStaleTemporaryFiles("d", {"f"});
-    EXPECT_EQ(get("d/" + ours(dead, "6")), "another user's");
-  }
-
   // Many entries: the listing is read in more than one piece.
   for (int i = 0; i < 500; ++i) {
     put("d/.other-file-with-a-long-name-" + std::to_string(i) + ".geruest-" + dead + "-0.tmp", "");
@@ -690,6 +681,21 @@ TEST_F(FileSystem, StaleTemporaryFilesOfEndedRunsGoAndNothingElse) {
   removeStaleTemporaryFiles("linked", {"f"});
   removeStaleTemporaryFiles("missing", {"f"});
   EXPECT_TRUE(fs::exists("d/" + ours(dead, "5")));
+}
+
+// Another user's file of the pattern is that user's business.
+TEST_F(FileSystem, AStaleTemporaryFileOfAnotherUserStays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const std::string dead = std::to_string(endedProcess());
+  auto ours = [&](const std::string& number) { return "d/.f.geruest-" + dead + "-" + number + ".tmp"; };
+  fs::create_directory("d");
+  put("d/f", "old");
+  put(ours("6"), "another user's");
+  ASSERT_EQ(::chown(ours("6").c_str(), 65534, static_cast<gid_t>(-1)), 0);
+  put(ours("7"), "this user's");
+  removeStaleTemporaryFiles("d", {"f"});
+  EXPECT_EQ(get(ours("6")), "another user's");
+  EXPECT_FALSE(fs::exists(ours("7")));
 }
 
 TEST_F(FileSystem, RemoveProjectDirectoryTakesTheTreeAndNothingBehindALink) {

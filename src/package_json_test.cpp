@@ -329,7 +329,7 @@ const std::string generated = R"({
 }
 )";
 
-TEST_F(PackageJSONFile, TheThreeChangesInOneWrite) {
+TEST_F(PackageJSONFile, TheTwoChangesInOneWrite) {
   write(generated);
   ASSERT_EQ(edit(), "(no error)");
   EXPECT_EQ(read(),
