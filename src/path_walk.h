@@ -119,7 +119,7 @@ class WalkMemo {
 };
 
 // 0, or why no entry can be made in the directory (faccessat for the
-// effective user); with a memo, asked once for each directory.
+// effective user); with a memo, asked once for each directory it holds.
 int creationRefused(int directory, WalkMemo* memo = nullptr);
 
 // Passes the first `count` components as directories, following no link;
