@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
@@ -24,8 +23,6 @@ EntryKind kindOf(mode_t mode) {
 }
 
 Error notARegularFile(std::string_view path) { return Error{"open " + std::string(path) + ": not a regular file"}; }
-
-// 0 when the effective user may create entries in the directory.
 
 // --- the user's DIRECTORY ----------------------------------------------------
 
@@ -296,9 +293,9 @@ bool stillAsInspected(const std::string& path, const std::optional<FileIdentity>
   return identity && sameIdentity(*identity, status);
 }
 
-Compared compareWithFile(const std::string& path, std::string_view text) {
+Compared compareWithFile(const std::string& path, std::string_view text, WalkMemo* memo) {
   const Target target(path, {});
-  Walk walk = walkToParent(target);
+  Walk walk = walkToParent(target, memo);
   struct stat status {};
   if (walk.stop != Stop::None ||
       ::fstatat(walk.directory.get(), target.name().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -53,7 +53,7 @@ struct DirectoryCheck {
 };
 DirectoryCheck checkDirectory(const std::string& path);
 
-// --- the one safe writer and the link-refusing checks -----------------------
+// --- the link-refusing checks (the writer: safe_write.h) --------------------
 // Paths below are meant relative to the working directory (the project
 // directory): no component of them is followed when it is a symbolic link, so
 // nothing is read or written outside the project through a link inside it.
@@ -147,7 +147,7 @@ struct Compared {
   std::optional<FileIdentity> identity;
   bool same = false;
 };
-Compared compareWithFile(const std::string& path, std::string_view text);
+Compared compareWithFile(const std::string& path, std::string_view text, WalkMemo* memo = nullptr);
 
 std::variant<std::string, Error> currentDirectory();
 

@@ -142,6 +142,29 @@ TEST_F(FileSystem, ChecksSharingTheirWalksAnswerAsEachWalkAlone) {
   ASSERT_EQ(::chmod("closed", 0755), 0);
 }
 
+// A walk from the root closes the directories it opened, so that the next
+// one may get the same descriptor numbers for others: each still gets the
+// answers of its own directories.
+TEST_F(FileSystem, ChecksSharingTheirWalksAnswerForEachAbsolutePathItsOwnDirectories) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a read-only tmpfs needs root";
+  fs::create_directory("writable");
+  fs::create_directory("readonly");
+  if (::mount("geruest-test", "readonly", "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=4k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << describeErrno(errno);
+  }
+  struct Unmount {
+    ~Unmount() { ::umount2("readonly", MNT_DETACH); }
+  } unmount;
+  const std::string here = fs::canonical(dir).string();
+  const std::string refused = "open " + here + "/readonly/f: " + describeErrno(EROFS);
+  WalkMemo memo;
+  EXPECT_EQ(errorText(forecastWrite(here + "/writable/f", {}, {}, &memo).error), "(no error)");
+  EXPECT_EQ(errorText(forecastWrite(here + "/readonly/f", {}, {}, &memo).error), refused);
+  EXPECT_EQ(errorText(predictProjectDirectories(here + "/writable/new", {}, {}, &memo)), "(no error)");
+  EXPECT_EQ(errorText(predictProjectDirectories(here + "/readonly/new", {}, {}, &memo)),
+            "mkdir " + here + "/readonly/new: " + describeErrno(EROFS));
+}
+
 TEST_F(FileSystem, WritesSharingTheirWalksAnswerAsEachWriteAloneAndFollowNoLinkPutInTheWayLater) {
   fs::create_directories("a/b");
   fs::create_directories("elsewhere/b");
@@ -644,15 +667,6 @@ TEST_F(FileSystem, StaleTemporaryFilesOfEndedRunsGoAndNothingElse) {
   EXPECT_EQ(get("d/f"), "old");
   expectOnlyStaleOnesGone();
 
-  // Another user's file of the pattern is that user's business.
-  put("d/" + ours(dead, "6"), "another user's");
-  const uid_t other = ::geteuid() == 0 ? 65534 : ::geteuid();
-  if (other != ::geteuid()) {
-    ASSERT_EQ(::chown(("d/" + ours(dead, "6")).c_str(), other, static_cast<gid_t>(-1)), 0);
-    removeStaleTemporaryFiles("d", {"f"});
-    EXPECT_EQ(get("d/" + ours(dead, "6")), "another user's");
-  }
-
   // Many entries: the listing is read in more than one piece.
   for (int i = 0; i < 500; ++i) {
     put("d/.other-file-with-a-long-name-" + std::to_string(i) + ".geruest-" + dead + "-0.tmp", "");
@@ -667,6 +681,21 @@ TEST_F(FileSystem, StaleTemporaryFilesOfEndedRunsGoAndNothingElse) {
   removeStaleTemporaryFiles("linked", {"f"});
   removeStaleTemporaryFiles("missing", {"f"});
   EXPECT_TRUE(fs::exists("d/" + ours(dead, "5")));
+}
+
+// Another user's file of the pattern is that user's business.
+TEST_F(FileSystem, AStaleTemporaryFileOfAnotherUserStays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const std::string dead = std::to_string(endedProcess());
+  auto ours = [&](const std::string& number) { return "d/.f.geruest-" + dead + "-" + number + ".tmp"; };
+  fs::create_directory("d");
+  put("d/f", "old");
+  put(ours("6"), "another user's");
+  ASSERT_EQ(::chown(ours("6").c_str(), 65534, static_cast<gid_t>(-1)), 0);
+  put(ours("7"), "this user's");
+  removeStaleTemporaryFiles("d", {"f"});
+  EXPECT_EQ(get(ours("6")), "another user's");
+  EXPECT_FALSE(fs::exists(ours("7")));
 }
 
 TEST_F(FileSystem, RemoveProjectDirectoryTakesTheTreeAndNothingBehindALink) {

@@ -9,11 +9,6 @@ constexpr mode_t projectFileMode = 0644;
 constexpr mode_t editorFileMode = 0666;
 constexpr mode_t directoryMode = 0755;
 
-std::variant<std::string, Error> render(std::string_view templateName, std::string_view text,
-                                        const TemplateFields& data) {
-  return renderTemplateText(templateName, text, data);
-}
-
 // Success when something stands at the path already, the error of a failed
 // query, or nothing when the path is free.
 std::optional<MaybeError> takenOrFailed(const std::string& path, std::string_view shownAs, WalkMemo* walks = nullptr) {
@@ -26,7 +21,7 @@ std::optional<MaybeError> takenOrFailed(const std::string& path, std::string_vie
 }  // namespace
 
 std::variant<std::string, Error> renderProjectFile(std::string_view templateContent, const TemplateFields& data) {
-  return render("", templateContent, data);
+  return renderTemplateText("", templateContent, data);
 }
 
 MaybeError writeProjectFile(const std::string& outputPath, std::string_view content, WalkMemo* walks) {
@@ -50,7 +45,7 @@ MaybeError writeTemplateFileIfNotExists(const std::string& filename, std::string
                                         const TemplateFields& data, std::string_view shownAs, bool foundFree,
                                         WalkMemo* walks) {
   if (auto settled = foundFree ? std::nullopt : takenOrFailed(filename, shownAs, walks)) return *settled;
-  auto rendered = render("template", tmplContent, data);
+  auto rendered = renderTemplateText("template", tmplContent, data);
   if (auto* error = std::get_if<Error>(&rendered)) return *error;
   return writeFileSafely(filename, std::get<std::string>(rendered), editorFileMode, WritePolicy::IfMissing, shownAs,
                          walks)

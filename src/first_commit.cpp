@@ -59,15 +59,15 @@ StagedList stagedPaths(const std::string& out) {
   return list;
 }
 
+// The check's answer that no repository is made, and why.
+RepositoryCheck whyNot(std::string line) { return RepositoryCheck{std::move(line), 0, ""}; }
+
+// The check's answer when a stop signal arrived while git answered.
+RepositoryCheck stopped(int signal) { return RepositoryCheck{std::nullopt, signal, ""}; }
+
 }  // namespace
 
 RepositoryCheck checkForRepository(const RepositoryStep& step, bool projectExists, const std::string& madeIn) {
-  RepositoryCheck check;
-  auto whyNot = [&](std::string line) {
-    check.whyNot = std::move(line);
-    return check;
-  };
-  auto stopped = [](int signal) { return RepositoryCheck{std::nullopt, signal, ""}; };
   if (programPath(step.git.init).empty()) {
     return whyNot(tr("Es wurde kein Git-Repository angelegt: git ist nicht im PATH."));
   }
@@ -120,7 +120,7 @@ RepositoryCheck checkForRepository(const RepositoryStep& step, bool projectExist
                        "Commit (einzurichten mit git config --global user.name und user.email)."));
     }
   }
-  return check;
+  return {};
 }
 
 RepositoryCheck checkStaged(const RepositoryStep& step) {
@@ -139,11 +139,10 @@ RepositoryCheck checkStaged(const RepositoryStep& step) {
   bool cut = false;
   for (const Kind& kind : kinds) {
     CapturedOutput answer = runCaptured(*kind.question);
-    if (answer.interruptedBy != 0) return RepositoryCheck{std::nullopt, answer.interruptedBy, ""};
+    if (answer.interruptedBy != 0) return stopped(answer.interruptedBy);
     if (!answer.succeeded) {
-      return RepositoryCheck{tr("Es wurde kein Git-Repository angelegt: git konnte nicht sagen, welche Dateien der "
-                                "erste Commit aufnähme."),
-                             0, ""};
+      return whyNot(tr("Es wurde kein Git-Repository angelegt: git konnte nicht sagen, welche Dateien der erste "
+                       "Commit aufnähme."));
     }
     StagedList staged = stagedPaths(answer.out);
     if (staged.paths.empty() && !staged.cut) continue;
@@ -173,11 +172,11 @@ RepositoryCheck checkStaged(const RepositoryStep& step) {
   if (cut) files = tr("mehr als %s", {files});
   std::string needed;
   for (const std::string& entry : entries) needed += (needed.empty() ? "" : " ") + entry;
-  RepositoryCheck check;
-  check.whyNot = tr("Es wurde kein Git-Repository angelegt: .gitignore hält nicht fern, was nicht ins Repository "
-                    "gehört; der erste Commit nähme %s auf, die installierte Pakete, Umgebungsdateien oder "
-                    "Build-Ausgabe sind (%s).",
-                    {files, shown});
+  RepositoryCheck check =
+      whyNot(tr("Es wurde kein Git-Repository angelegt: .gitignore hält nicht fern, was nicht ins Repository "
+                "gehört; der erste Commit nähme %s auf, die installierte Pakete, Umgebungsdateien oder "
+                "Build-Ausgabe sind (%s).",
+                {files, shown}));
   check.remedy = tr("In .gitignore fehlen diese Zeilen: %s", {needed});
   return check;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,10 +28,13 @@ std::string withoutExceptionTag(std::string_view what) {
 // Builds the tree from nlohmann's event reader, so that every number is a
 // double from the start and the nesting depth stays bounded. Containers are
 // filled in place: only the innermost open one grows, so the pointers to the
-// outer ones stay valid.
+// outer ones stay valid. Each open object has an index of its keys: the
+// tree's own lookup goes through the members one by one, which would make
+// reading an object quadratic in its size.
 struct TreeBuilder {
   json root;
   std::vector<json*> open;
+  std::vector<std::unordered_map<std::string, std::size_t>> keys;  // for each open container; empty for an array
   json* memberSlot = nullptr;  // the object member the next value fills
   std::string error;
 
@@ -44,7 +48,7 @@ struct TreeBuilder {
       parent.push_back(std::move(value));
       return &parent.back();
     }
-    *memberSlot = std::move(value);  // a repeated key lands here again: the last value wins
+    *memberSlot = std::move(value);
     return memberSlot;
   }
 
@@ -54,6 +58,13 @@ struct TreeBuilder {
       return false;
     }
     open.push_back(add(std::move(empty)));
+    keys.emplace_back();
+    return true;
+  }
+
+  bool closeContainer() {
+    open.pop_back();
+    keys.pop_back();
     return true;
   }
 
@@ -90,18 +101,16 @@ struct TreeBuilder {
   }
   bool start_object(std::size_t) { return openContainer(json::object()); }
   bool key(std::string& name) {
-    memberSlot = &(*open.back())[name];
+    // The members as the vector they are, appended to and indexed directly.
+    json::object_t::Container& members = open.back()->get_ref<json::object_t&>();
+    auto [known, isNew] = keys.back().try_emplace(name, members.size());
+    if (isNew) members.emplace_back(std::move(name), nullptr);
+    memberSlot = &members[known->second].second;  // a repeated key lands here again: the last value wins
     return true;
   }
-  bool end_object() {
-    open.pop_back();
-    return true;
-  }
+  bool end_object() { return closeContainer(); }
   bool start_array(std::size_t) { return openContainer(json::array()); }
-  bool end_array() {
-    open.pop_back();
-    return true;
-  }
+  bool end_array() { return closeContainer(); }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& exception) {
     error = withoutExceptionTag(exception.what());
     return false;

@@ -1,5 +1,6 @@
 #include "package_json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -73,6 +74,29 @@ TEST(PackageJSONForm, WritesEachCaseExactly) {
   for (const Case& c : cases) {
     EXPECT_EQ(roundTrip(c.input), c.output) << c.what;
   }
+}
+
+// About as many members as a file under the size cap holds, an object in
+// their middle: repeated keys at the end of each object still land in their
+// first place, and only in their own object.
+TEST(PackageJSONForm, AnObjectOfVeryManyMembersKeepsEachInItsPlace) {
+  auto members = [](int from, int to, const std::vector<int>& repeated) {
+    std::string text;
+    for (int i = from; i < to; ++i) {
+      const bool again = std::find(repeated.begin(), repeated.end(), i) != repeated.end();
+      text += "  \"" + std::to_string(i) + "\": " + (again ? "-1" : std::to_string(i)) + ",\n";
+    }
+    return text;
+  };
+  const std::string input = "{\n" + members(0, 100000, {}) +
+                            "  \"inner\": {\n    \"5\": 1,\n    \"7\": 2,\n    \"5\": 3\n  },\n" +
+                            members(100000, 200000, {}) + "  \"0\": -1,\n  \"150000\": -1\n}\n";
+  std::string expected = "{\n" + members(0, 100000, {0}) + "  \"inner\": {\n    \"5\": 3,\n    \"7\": 2\n  },\n" +
+                         members(100000, 200000, {150000});
+  expected.replace(expected.size() - 2, 2, "\n}\n");  // no comma after the last member
+  ASSERT_LT(input.size(), maxPackageJSONBytes);
+  const std::string written = roundTrip(input);
+  EXPECT_TRUE(written == expected) << "differs from the 200000 members expected; starts: " << written.substr(0, 200);
 }
 
 TEST(PackageJSONForm, NumbersInShortestRoundTripForm) {
@@ -305,7 +329,7 @@ const std::string generated = R"({
 }
 )";
 
-TEST_F(PackageJSONFile, TheThreeChangesInOneWrite) {
+TEST_F(PackageJSONFile, TheTwoChangesInOneWrite) {
   write(generated);
   ASSERT_EQ(edit(), "(no error)");
   EXPECT_EQ(read(),

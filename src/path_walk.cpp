@@ -51,24 +51,6 @@ int openDirectoryAt(int directory, const char* name) {
   return openAt(directory, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-namespace {
-
-
-// Opening a link or a plain file as a directory both give "not a directory";
-// a look at the entry itself tells them apart.
-void classifyNotADirectory(int directory, const std::string& name, Walk& walk) {
-  struct stat status {};
-  if (::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-    walk.error = errno;
-    walk.stop = walk.error == ENOENT ? Stop::Missing : Stop::Failed;
-    return;
-  }
-  walk.stop = S_ISLNK(status.st_mode) ? Stop::Link : Stop::NotDirectory;
-  walk.error = S_ISLNK(status.st_mode) ? ELOOP : ENOTDIR;
-}
-
-}  // namespace
-
 WalkMemo::~WalkMemo() {
   for (const Reached& reached : reached_) {
     if (reached.fd >= 0) ::close(reached.fd);
@@ -85,12 +67,18 @@ const WalkMemo::Reached* WalkMemo::find(std::string_view path) const {
 const WalkMemo::Reached& WalkMemo::add(Reached reached) { return reached_.emplace_back(std::move(reached)); }
 
 int WalkMemo::creationRefused(int directory) {
-  for (const auto& [fd, answer] : refused_) {
-    if (fd == directory) return answer;
+  // Only a directory the memo holds open keeps its number for the memo's
+  // life; another one (a walk from the root closes its own) is asked anew.
+  std::optional<int>* answer = directory == AT_FDCWD ? &workingDirectoryRefused_ : nullptr;
+  for (Reached& reached : reached_) {
+    if (reached.fd >= 0 && reached.fd == directory) {
+      answer = &reached.creationRefused;
+      break;
+    }
   }
-  const int answer = ::creationRefused(directory);
-  refused_.emplace_back(directory, answer);
-  return answer;
+  if (!answer) return ::creationRefused(directory);
+  if (!*answer) *answer = ::creationRefused(directory);
+  return **answer;
 }
 
 int creationRefused(int directory, WalkMemo* memo) {
@@ -101,43 +89,47 @@ int creationRefused(int directory, WalkMemo* memo) {
 
 namespace {
 
-// The walk of walkDirectories, each directory looked at once for the memo.
-Walk walkWithMemo(const Target& target, std::size_t count, WalkMemo& memo) {
-  Walk walk;
-  std::string path;
-  for (; walk.at < count; ++walk.at) {
-    const std::string& name = target.components[walk.at];
-    path += (path.empty() ? "" : "/") + name;
-    const WalkMemo::Reached* reached = memo.find(path);
-    if (!reached) {
-      WalkMemo::Reached found{path, openDirectoryAt(walk.directory.get(), name.c_str()), Stop::None, 0};
-      if (found.fd < 0) {
-        Walk stopped;
-        stopped.error = errno;
-        if (stopped.error == ENOTDIR) {
-          classifyNotADirectory(walk.directory.get(), name, stopped);
-        } else {
-          stopped.stop = stopped.error == ENOENT ? Stop::Missing : Stop::Failed;
-        }
-        found.stop = stopped.stop;
-        found.error = stopped.error;
-      }
-      reached = &memo.add(std::move(found));
+// Why a directory could not be opened, from the errno of the attempt.
+// Opening a link or a plain file as a directory both give "not a
+// directory"; a look at the entry itself tells them apart.
+void classifyOpenFailure(int directory, const std::string& name, int error, WalkMemo::Reached& step) {
+  if (error == ENOTDIR) {
+    struct stat status {};
+    if (::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      step.stop = S_ISLNK(status.st_mode) ? Stop::Link : Stop::NotDirectory;
+      step.error = S_ISLNK(status.st_mode) ? ELOOP : ENOTDIR;
+      return;
     }
-    if (reached->stop != Stop::None) {
-      walk.stop = reached->stop;
-      walk.error = reached->error;
-      return walk;
-    }
-    walk.directory = DirectoryFd::borrowed(reached->fd);
+    error = errno;
   }
-  return walk;
+  step.stop = error == ENOENT ? Stop::Missing : Stop::Failed;
+  step.error = error;
+}
+
+// One step of a walk: the directory `name` in `directory` opened (with
+// `createMode`, made first when missing), or why it could not be.
+WalkMemo::Reached openStep(int directory, const std::string& name, std::optional<mode_t> createMode) {
+  WalkMemo::Reached step;
+  step.fd = openDirectoryAt(directory, name.c_str());
+  if (step.fd < 0 && errno == ENOENT && createMode) {
+    // Someone else may make it at the same time: that is as good.
+    if (::mkdirat(directory, name.c_str(), *createMode) != 0 && errno != EEXIST) {
+      step.stop = Stop::Failed;
+      step.error = errno;
+      return step;
+    }
+    step.fd = openDirectoryAt(directory, name.c_str());
+  }
+  if (step.fd < 0) classifyOpenFailure(directory, name, errno, step);
+  return step;
 }
 
 }  // namespace
 
 Walk walkDirectories(const Target& target, std::size_t count, std::optional<mode_t> createMode, WalkMemo* memo) {
-  if (memo && !createMode && !target.absolute) return walkWithMemo(target, count, *memo);
+  // A walk that makes directories changes what the memo knows; one from the
+  // root starts elsewhere than the memo's walks.
+  if (createMode || target.absolute) memo = nullptr;
   Walk walk;
   if (target.absolute) {
     int root = openDirectoryAt(AT_FDCWD, "/");
@@ -148,28 +140,30 @@ Walk walkDirectories(const Target& target, std::size_t count, std::optional<mode
     }
     walk.directory = DirectoryFd(root);
   }
+  std::string path;  // the components passed: the memo's key
   for (; walk.at < count; ++walk.at) {
     const std::string& name = target.components[walk.at];
-    int fd = openDirectoryAt(walk.directory.get(), name.c_str());
-    if (fd < 0 && errno == ENOENT && createMode) {
-      // Someone else may make it at the same time: that is as good.
-      if (::mkdirat(walk.directory.get(), name.c_str(), *createMode) != 0 && errno != EEXIST) {
-        walk.stop = Stop::Failed;
-        walk.error = errno;
-        return walk;
-      }
-      fd = openDirectoryAt(walk.directory.get(), name.c_str());
+    const WalkMemo::Reached* reached = nullptr;
+    if (memo) {
+      path += (path.empty() ? "" : "/") + name;
+      reached = memo->find(path);
     }
-    if (fd < 0) {
-      walk.error = errno;
-      if (walk.error == ENOTDIR) {
-        classifyNotADirectory(walk.directory.get(), name, walk);
+    WalkMemo::Reached step;
+    if (!reached) {
+      step = openStep(walk.directory.get(), name, createMode);
+      if (memo) {
+        step.path = path;
+        reached = &memo->add(std::move(step));
       } else {
-        walk.stop = walk.error == ENOENT ? Stop::Missing : Stop::Failed;
+        reached = &step;
       }
+    }
+    if (reached->stop != Stop::None) {
+      walk.stop = reached->stop;
+      walk.error = reached->error;
       return walk;
     }
-    walk.directory = DirectoryFd(fd);
+    walk.directory = memo ? DirectoryFd::borrowed(reached->fd) : DirectoryFd(reached->fd);
   }
   return walk;
 }

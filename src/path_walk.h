@@ -104,21 +104,22 @@ class WalkMemo {
     int fd = -1;       // open while the memo lives; -1 where the walk stopped
     Stop stop = Stop::None;
     int error = 0;
+    std::optional<int> creationRefused;  // the answer, once asked
   };
   const Reached* find(std::string_view path) const;
   const Reached& add(Reached reached);
 
-  // Whether a new entry can be made in a directory reached (0, or the
-  // errno why not), asked once for each.
+  // Whether a new entry can be made in a directory (0, or the errno why
+  // not): asked once for the working directory and each one the memo holds.
   int creationRefused(int directory);
 
  private:
   std::vector<Reached> reached_;
-  std::vector<std::pair<int, int>> refused_;  // directory, answer
+  std::optional<int> workingDirectoryRefused_;
 };
 
 // 0, or why no entry can be made in the directory (faccessat for the
-// effective user); with a memo, asked once for each directory.
+// effective user); with a memo, asked once for each directory it holds.
 int creationRefused(int directory, WalkMemo* memo = nullptr);
 
 // Passes the first `count` components as directories, following no link;

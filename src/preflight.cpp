@@ -51,14 +51,14 @@ std::string panicLine(const Error& error) { return "panic: " + error.text; }
 struct Simulation {
   const Project& project;
   Preflight& checks;
-  std::vector<std::string> willExist;  // directories that earlier steps make
-  std::vector<Lane> closed;
+  std::vector<std::string> willExist{};  // directories that earlier steps make
+  std::vector<Lane> closed{};
   bool ended = false;
   bool failures = false;  // a step before will fail and count
   // A lane's step that ends the run ends its lane; the other lanes beside
   // it go on, and the run ends after them.
   Lane lane = Lane::None;  // of the step looked at
-  std::vector<Lane> endedLanes;
+  std::vector<Lane> endedLanes{};
 
   void fail(Forecast& forecast, Forecast::Effect effect, std::string line, int exitStatus = 0) {
     if (effect == Forecast::Effect::Counted || effect == Forecast::Effect::ClosesLane) failures = true;
@@ -123,7 +123,7 @@ struct Simulation {
   // replace it: a link there would take them into a file outside the
   // project, and what is no regular file fails only after the commands.
   void packageFileStops(const std::string& path) {
-    const EntryStatus status = inspectEntry(path);
+    const EntryStatus status = project.inspect(path);
     if (status.error) return;  // the step meets it and says so
     switch (status.kind) {
       case EntryKind::SymbolicLink:
@@ -213,9 +213,9 @@ struct Simulation {
       const WriteForecast write = project.write(step.path, {}, willExist);
       if (write.entry.kind == EntryKind::Directory) stop(directoryAtFileLine(step.path));
       forecast.entry = write.entry.kind == EntryKind::Missing ? Forecast::Entry::New : Forecast::Entry::Replaced;
-      if (project.exists && write.entry.kind != EntryKind::Missing && write.entry.kind != EntryKind::Directory) {
+      if (write.entry.kind != EntryKind::Missing && write.entry.kind != EntryKind::Directory) {
         const std::string* text = std::get_if<std::string>(&*forecast.rendered);
-        const Compared compared = compareWithFile(step.path, text ? *text : std::string_view{});
+        const Compared compared = compareWithFile(step.path, text ? *text : std::string_view{}, project.walks);
         forecast.inspected = compared.identity;
         if (text && compared.same) {
           forecast.entry = Forecast::Entry::Unchanged;
@@ -290,7 +290,7 @@ Preflight checkPlan(const Plan& plan, bool projectExists, const std::string& nea
   const Project project{projectExists, nearestExisting, &walks};
   Preflight checks;
   checks.steps.resize(plan.steps.size());
-  Simulation simulation{project, checks, {}, {}, false, false, Lane::None, {}};
+  Simulation simulation{project, checks};
   for (std::size_t i = 0; i < plan.steps.size(); ++i) {
     const Step& step = plan.steps[i];
     Forecast& forecast = checks.steps[i];

@@ -9,8 +9,6 @@
 #include "error.h"
 #include "file_system.h"
 
-class WalkMemo;  // path_walk.h
-
 // The one safe writer: every file the tool writes gets its content through
 // it. Paths are meant relative to the working directory (the project
 // directory) and no component of them is followed when it is a symbolic link,

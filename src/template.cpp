@@ -1,7 +1,6 @@
 #include "template.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -30,9 +29,9 @@ int lineAt(std::string_view text, std::size_t position) {
   return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(position), '\n'));
 }
 
-// Checks every placeholder as parseTemplate does, without keeping the pieces;
-// the error parseTemplate would give, or nothing.
-std::optional<Error> syntaxError(std::string_view name, std::string_view text) {
+}  // namespace
+
+MaybeError templateSyntaxError(std::string_view name, std::string_view text) {
   std::size_t at = 0;
   for (;;) {
     const std::size_t open = text.find(openMark, at);
@@ -49,11 +48,9 @@ std::optional<Error> syntaxError(std::string_view name, std::string_view text) {
   }
 }
 
-}  // namespace
-
 std::variant<std::string, Error> renderTemplateText(std::string_view name, std::string_view text,
                                                     const TemplateFields& fields) {
-  if (auto error = syntaxError(name, text)) return *error;
+  if (auto error = templateSyntaxError(name, text)) return *error;
   std::string out;
   out.reserve(text.size());
   std::size_t at = 0;
@@ -71,44 +68,4 @@ std::variant<std::string, Error> renderTemplateText(std::string_view name, std::
     out += entry->second;
     at = close + closeMark.size();
   }
-}
-
-std::variant<ParsedTemplate, Error> parseTemplate(std::string_view name, std::string_view text) {
-  ParsedTemplate parsed{std::string(name), {}};
-  int line = 1;
-  while (!text.empty()) {
-    std::size_t open = text.find(openMark);
-    std::string_view literal = text.substr(0, open);
-    if (!literal.empty()) parsed.pieces.push_back({false, std::string(literal), line});
-    line += static_cast<int>(std::count(literal.begin(), literal.end(), '\n'));
-    if (open == std::string_view::npos) break;
-
-    text.remove_prefix(open + openMark.size());
-    std::size_t close = text.find(closeMark);
-    if (close == std::string_view::npos) return templateError(name, line, "unclosed placeholder");
-    std::string_view action = trimBlanks(text.substr(0, close));
-    if (action.empty() || action.front() != '.' || !isFieldName(action.substr(1))) {
-      return templateError(name, line, "not a field placeholder: {{" + std::string(text.substr(0, close)) + "}}");
-    }
-    parsed.pieces.push_back({true, std::string(action.substr(1)), line});
-    line += static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(close), '\n'));
-    text.remove_prefix(close + closeMark.size());
-  }
-  return parsed;
-}
-
-std::variant<std::string, Error> renderTemplate(const ParsedTemplate& parsed, const TemplateFields& fields) {
-  std::string out;
-  for (const TemplatePiece& piece : parsed.pieces) {
-    if (!piece.isField) {
-      out += piece.text;
-      continue;
-    }
-    auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& entry) { return entry.first == piece.text; });
-    if (field == fields.end()) {
-      return templateError(parsed.name, piece.line, "the data has no field " + piece.text);
-    }
-    out += field->second;
-  }
-  return out;
 }

@@ -30,43 +30,33 @@ TEST(Template, UnclosedOrForeignPlaceholdersAreParseErrors) {
 }
 
 TEST(Template, FieldMissingFromTheRecordIsARenderingErrorNamingIt) {
-  auto parsed = parseTemplate("template", "x\n{{.FrontendPort}}");
-  ASSERT_TRUE(std::holds_alternative<ParsedTemplate>(parsed));
-  auto rendered = renderTemplate(std::get<ParsedTemplate>(parsed), fields);
+  auto rendered = renderTemplateText("template", "x\n{{.FrontendPort}}", fields);
   ASSERT_TRUE(std::holds_alternative<Error>(rendered));
   EXPECT_EQ(std::get<Error>(rendered).text, "template: template:2: the data has no field FrontendPort");
 }
 
-TEST(Template, RenderingInOneGivesTheTextOrTheErrorOfParsingThenRendering) {
-  auto inOne = [](std::string_view text) {
-    auto rendered = renderTemplateText("t", text, fields);
-    if (auto* error = std::get_if<Error>(&rendered)) return "error: " + error->text;
-    return std::get<std::string>(rendered);
+TEST(Template, ASyntaxErrorComesBeforeAMissingFieldAndEachNamesItsLine) {
+  struct Case {
+    std::string_view text, expected;
   };
-  auto inTwo = [](std::string_view text) {
-    auto parsed = parseTemplate("t", text);
-    if (auto* error = std::get_if<Error>(&parsed)) return "error: " + error->text;
-    auto rendered = renderTemplate(std::get<ParsedTemplate>(parsed), fields);
-    if (auto* error = std::get_if<Error>(&rendered)) return "error: " + error->text;
-    return std::get<std::string>(rendered);
+  const Case cases[] = {
+      {"", ""},
+      {"plain\ntext } }} {", "plain\ntext } }} {"},
+      {"{{.DirName}}", "shop"},
+      {"a{{ .DirName }}b{{.BackendPort}}{{.Empty}}c\n", "ashopb8800c\n"},
+      {"{{.DirName}}{{.DirName}}", "shopshop"},
+      {"x\n\ny {{.Missing}} z", "render error: template: t:3: the data has no field Missing"},
+      // the syntax error comes first, wherever it stands
+      {"x\n{{.Missing}}\n{{.DirName", "parse error: template: t:3: unclosed placeholder"},
+      {"a\nb\n{{.DirName}} {{range .X}}", "parse error: template: t:3: not a field placeholder: {{range .X}}"},
+      {"{{}}", "parse error: template: t:1: not a field placeholder: {{}}"},
+      {"{{{.DirName}}}", "parse error: template: t:1: not a field placeholder: {{{.DirName}}"},
+      {"line\n{{.1x}}", "parse error: template: t:2: not a field placeholder: {{.1x}}"},
+      // a line break is no blank: the placeholder is malformed, named by the line it opens on
+      {"{{ .DirName\n}}\n{{.Missing}}", "parse error: template: t:1: not a field placeholder: {{ .DirName\n}}"},
+      {"{{.DirName}}\n\n\n{{", "parse error: template: t:4: unclosed placeholder"},
   };
-  const std::string_view cases[] = {
-      "",
-      "plain\ntext } }} {",
-      "{{.DirName}}",
-      "a{{ .DirName }}b{{.BackendPort}}{{.Empty}}c\n",
-      "{{.DirName}}{{.DirName}}",
-      "x\n\ny {{.Missing}} z",
-      "x\n{{.Missing}}\n{{.DirName",          // the syntax error comes first, wherever it stands
-      "a\nb\n{{.DirName}} {{range .X}}",
-      "{{}}",
-      "{{{.DirName}}}",
-      "line\n{{.1x}}",
-      "{{ .DirName\n}}\n{{.Missing}}",        // a line break inside a placeholder counts too
-      "{{.DirName}}\n\n\n{{",
-  };
-  for (std::string_view text : cases) {
-    EXPECT_EQ(inOne(text), inTwo(text)) << "template: " << text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(test_support::renderText(c.text, fields, "t"), c.expected) << "template: " << c.text;
   }
-  EXPECT_EQ(inOne("x\n\ny {{.Missing}} z"), "error: template: t:3: the data has no field Missing");
 }

@@ -117,11 +117,12 @@ inline int readableFrom(const std::string& content) {
 
 inline std::string errorText(const MaybeError& error) { return error ? error->text : "(no error)"; }
 
-// A template text rendered with a record's fields, or the error's text.
+// A template text rendered with a record's fields, or the error's text: a
+// "parse error" in the text itself, a "render error" in what it asks of
+// the record.
 inline std::string renderText(std::string_view text, const TemplateFields& fields, std::string_view name = "") {
-  auto parsed = parseTemplate(name, text);
-  if (auto* error = std::get_if<Error>(&parsed)) return "parse error: " + error->text;
-  auto rendered = renderTemplate(std::get<ParsedTemplate>(parsed), fields);
+  if (auto error = templateSyntaxError(name, text)) return "parse error: " + error->text;
+  auto rendered = renderTemplateText(name, text, fields);
   if (auto* error = std::get_if<Error>(&rendered)) return "render error: " + error->text;
   return std::get<std::string>(rendered);
 }
