@@ -90,9 +90,7 @@ TemplateFields templateFields(const Config& config) {
       {"BackendPackageFiles", packageFiles("backend", config.Manager)},
       {"FrontendPackageFiles", packageFiles("frontend", config.Manager) +
                                    // the layout react-scripts needs (pnpmHoistedSettings), also in the image
-                                   (config.Manager == PackageManager::Pnpm && config.Frontend != "vite"
-                                        ? " frontend/.npmrc"
-                                        : "")},
+                                   (frontendWantsHoistedLayout(config.Manager, config.Frontend) ? " frontend/.npmrc" : "")},
       {"FrozenInstall", frozenInstallLine(config.Manager)},
       {"ProductionInstall", productionInstallLine(config.Manager)},
       {"RunBuild", runScriptLine(config.Manager, "build")},
