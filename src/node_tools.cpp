@@ -295,14 +295,18 @@ std::vector<std::pair<std::string, std::string>> backendScripts(bool withStaticS
   };
 }
 
-Command startBackendCommand(PackageManager manager) { return {std::string(managerName(manager)), {"run", "dev"}, "backend"}; }
+Command scriptCommand(PackageManager manager, std::string_view script, std::string_view dir) {
+  const bool shorthand = manager != PM::Bun && (script == "start" || script == "test");
+  std::vector<std::string> args;
+  if (!shorthand) args.emplace_back("run");
+  args.emplace_back(script);
+  return {std::string(managerName(manager)), std::move(args), std::string(dir)};
+}
+
+Command startBackendCommand(PackageManager manager) { return scriptCommand(manager, "dev", "backend"); }
 
 Command startFrontendCommand(std::string_view frontend, PackageManager manager) {
-  const std::string program(managerName(manager));
-  if (frontend == "vite") return {program, {"run", "dev"}, "frontend"};
-  // bun's own "start" is no script runner
-  if (manager == PM::Bun) return {program, {"run", "start"}, "frontend"};
-  return {program, {"start"}, "frontend"};
+  return scriptCommand(manager, frontend == "vite" ? "dev" : "start", "frontend");
 }
 
 Command startMetroCommand(PackageManager manager) {

@@ -162,6 +162,12 @@ Command npmConfigYesCommand();
 // init's placeholder that fails) and "lint" (ESLint).
 std::vector<std::pair<std::string, std::string>> backendScripts(bool withStaticSite);
 
+// A package.json script as the user runs it in dir: "start" and "test" by
+// the shorthand npm, pnpm and yarn have for them ("npm test"), any other
+// with "run", as is every script of bun's (whose own test and start are no
+// script runners): "bun run test".
+Command scriptCommand(PackageManager manager, std::string_view script, std::string_view dir);
+
 // For the next steps: the backend as the "Start Backend" task starts it, the
 // frontend's development server, and Metro of the React Native app.
 Command startBackendCommand(PackageManager manager = PackageManager::Npm);

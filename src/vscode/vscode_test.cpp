@@ -198,6 +198,30 @@ TEST(TasksJsonMedium, EntriesAndMembersInOrderWithBothPorts) {
   }
 }
 
+TEST(TasksJson, TheTasksRunTheProjectsManager) {
+  struct Case {
+    PackageManager manager;
+    std::string install, lint, startBackend;
+  };
+  const Case cases[] = {
+      {PackageManager::Pnpm, "pnpm install", "pnpm run lint", "pnpm run dev"},
+      {PackageManager::Bun, "bun install", "bun run lint", "bun run dev"},
+  };
+  for (const Case& c : cases) {
+    for (std::string_view text : {vscode::TasksJsonSmall, vscode::TasksJsonMedium}) {
+      SCOPED_TRACE(c.install + (text == vscode::TasksJsonSmall ? ", small" : ", medium"));
+      const Json document = renderJson(text, Ports{3000, 8800, "vite", "shop", c.manager});
+      const std::pair<std::string, std::string> expected[] = {
+          {"Install Backend Dependencies", c.install}, {"Lint Backend", c.lint}, {"Start Backend", c.startBackend}};
+      for (const auto& [label, command] : expected) {
+        const Json* task = entryNamed(document["tasks"], "label", label);
+        ASSERT_NE(task, nullptr) << label;
+        EXPECT_EQ((*task)["command"], command) << label;
+      }
+    }
+  }
+}
+
 // What "npm run dev" prints up to the point where Vite listens, as a pipe
 // gets it, with FORCE_COLOR=1, and in a terminal (colours, line ends with
 // CR). The editor applies the pattern to each line as a JavaScript regex.
