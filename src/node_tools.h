@@ -109,8 +109,7 @@ PackageSet vitePackages();
 // app gets none of its own.
 // install false (--no-install), or pnpm, which the CLI cannot install with:
 // the CLI installs nothing (the tool then installs, for pnpm).
-Command reactNativeCommand(bool withRepository = false, PackageManager manager = PackageManager::Npm,
-                           bool install = true);
+Command reactNativeCommand(bool withRepository, PackageManager manager, bool install);
 // Whether the CLI installs the app itself; where not, the tool runs the
 // manager's install (installHereCommand) in the app's directory.
 bool reactNativeInstallsItself(PackageManager manager);
@@ -170,9 +169,9 @@ Command scriptCommand(PackageManager manager, std::string_view script, std::stri
 
 // For the next steps: the backend as the "Start Backend" task starts it, the
 // frontend's development server, and Metro of the React Native app.
-Command startBackendCommand(PackageManager manager = PackageManager::Npm);
-Command startFrontendCommand(std::string_view frontend, PackageManager manager = PackageManager::Npm);
-Command startMetroCommand(PackageManager manager = PackageManager::Npm);
+Command startBackendCommand(PackageManager manager);
+Command startFrontendCommand(std::string_view frontend, PackageManager manager);
+Command startMetroCommand(PackageManager manager);
 
 // The image's lines: the install of exactly what the lock file holds, the
 // same without the development tools, a package.json script, and the

@@ -54,7 +54,7 @@ TEST(CommandTable, NpmRendersAsItAlwaysDid) {
                           "@eslint/js@10 typescript-eslint"}));
   EXPECT_EQ(commandLine(viteGenerator(PackageManager::Npm)),
             "npx create-vite@latest frontend --template react-ts --no-interactive");
-  EXPECT_EQ(commandLine(reactNativeCommand(true)),
+  EXPECT_EQ(commandLine(reactNativeCommand(true, PackageManager::Npm, true)),
             "npx @react-native-community/cli@latest init MyReactNativeApp --template "
             "@react-native-community/template@latest --skip-git-init");
   EXPECT_EQ(frozenInstallLine(PackageManager::Npm), "npm ci");

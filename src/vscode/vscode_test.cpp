@@ -97,7 +97,7 @@ void expectCommonTasks(const Json& document, const std::string& imageName) {
   const Json* start = entryNamed(tasks, "label", "Start Backend");
   ASSERT_NE(start, nullptr);
   // the backend as the next steps start it, in the same directory
-  const Command backend = startBackendCommand();
+  const Command backend = startBackendCommand(PackageManager::Npm);
   EXPECT_EQ((*start)["command"], commandLine(backend));
   EXPECT_EQ((*start)["options"]["cwd"], "${workspaceFolder}/" + backend.workingDir);
   EXPECT_EQ(keysOf((*start)["problemMatcher"]), (Keys{"owner", "pattern", "background"}));
