@@ -43,8 +43,8 @@ FrontendFacts frontendFacts(std::string_view frontend) {
           "Compiled successfully|Compiled with warnings|webpack compiled"};
 }
 
-// The package files a stage copies before it installs: package.json and
-// what beside it the install reads.
+// What a stage copies beside dir/package.json before it installs: the
+// files the install reads there (lockFiles).
 std::string packageFiles(std::string_view dir, PackageManager manager) {
   std::string files;
   for (const std::string& name : lockFiles(manager)) {
@@ -99,9 +99,10 @@ TemplateFields templateFields(const Config& config) {
       {"FrontendName", config.Frontend == "vite" ? "Vite" : "create-react-app"},
       {"ManagerSetup", managerSetup(config)},
       {"BackendPackageFiles", packageFiles("backend", config.Manager)},
-      {"FrontendPackageFiles", packageFiles("frontend", config.Manager) +
-                                   // the layout react-scripts needs (pnpmHoistedSettings), also in the image
-                                   (frontendWantsHoistedLayout(config.Manager, config.Frontend) ? " frontend/.npmrc" : "")},
+      // with the layout react-scripts needs (pnpmHoistedSettings), also in the image
+      {"FrontendPackageFiles",
+       packageFiles("frontend", config.Manager) +
+           (frontendWantsHoistedLayout(config.Manager, config.Frontend) ? " frontend/.npmrc" : "")},
       {"FrozenInstall", frozenInstallLine(config.Manager)},
       {"ProductionInstall", productionInstallLine(config.Manager)},
       {"RunBuild", runScriptLine(config.Manager, "build")},
