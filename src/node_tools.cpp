@@ -359,10 +359,6 @@ std::string productionInstallLine(PackageManager manager) {
   return "npm ci --omit=dev";
 }
 
-std::string runScriptLine(PackageManager manager, std::string_view script) {
-  return std::string(managerName(manager)) + " run " + std::string(script);
-}
-
 std::string managerSetupLine(PackageManager manager, std::string_view version) {
   // Node.js 25 and later ship no corepack, and the Node image no yarn: each
   // manager comes from its npm package, in the version the user has.

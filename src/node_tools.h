@@ -174,12 +174,10 @@ Command startFrontendCommand(std::string_view frontend, PackageManager manager);
 Command startMetroCommand(PackageManager manager);
 
 // The image's lines: the install of exactly what the lock file holds, the
-// same without the development tools, a package.json script, and the
-// manager's own install where the Node image lacks it (version: the user's,
+// same without the development tools, and the manager's own install where the Node image lacks it (version: the user's,
 // so that it reads the lock file it wrote; empty for npm, which the image has).
 std::string frozenInstallLine(PackageManager manager);
 std::string productionInstallLine(PackageManager manager);
-std::string runScriptLine(PackageManager manager, std::string_view script);
 std::string managerSetupLine(PackageManager manager, std::string_view version);
 // The files beside package.json that the install reads: the lock file, and
 // for yarn 2 and later its settings.

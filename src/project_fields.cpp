@@ -72,7 +72,7 @@ TemplateFields commandFields(PackageManager manager, std::string_view frontend) 
       {"InstallCommand", commandLine(installHereCommand(manager, ""))},
       {"TestCommand", commandLine(scriptCommand(manager, "test", ""))},
       {"LintCommand", commandLine(scriptCommand(manager, "lint", ""))},
-      {"BuildCommand", commandLine(scriptCommand(manager, "build", ""))},
+      {"RunBuild", commandLine(scriptCommand(manager, "build", ""))},  // also the image's
       {"StartCommand", commandLine(scriptCommand(manager, "start", ""))},
   };
 }
@@ -105,7 +105,6 @@ TemplateFields templateFields(const Config& config) {
            (frontendWantsHoistedLayout(config.Manager, config.Frontend) ? " frontend/.npmrc" : "")},
       {"FrozenInstall", frozenInstallLine(config.Manager)},
       {"ProductionInstall", productionInstallLine(config.Manager)},
-      {"RunBuild", runScriptLine(config.Manager, "build")},
   };
   for (auto& field : commandFields(config.Manager, config.Frontend)) fields.push_back(std::move(field));
   return fields;

@@ -51,10 +51,10 @@ cd backend
 
 ```sh
 cd frontend
-{{.BuildCommand}}
+{{.RunBuild}}
 ```
 
-schreibt die App nach `frontend/{{.FrontendBuildDir}}`; `{{.BuildCommand}}` in `backend/` übersetzt
+schreibt die App nach `frontend/{{.FrontendBuildDir}}`; `{{.RunBuild}}` in `backend/` übersetzt
 die API nach `backend/dist`. Das Image baut beides selbst und wird gestartet,
 wie es ausgeliefert wird:
 

@@ -40,7 +40,7 @@ cd backend
 
 ```sh
 cd backend
-{{.BuildCommand}}
+{{.RunBuild}}
 {{.StartCommand}}
 ```
 
