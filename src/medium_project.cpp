@@ -34,35 +34,38 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   add(std::move(guard));
   // The generator and every step that works in frontend/ after it form its
   // lane: none of them runs when the generator failed.
-  auto inFrontend = [&](auto action) { add(Step{std::move(action), Lane::Frontend}); };
+  auto inFrontend = [&](Step step) {
+    step.lane = Lane::Frontend;
+    add(std::move(step));
+  };
   const bool vite = config.Frontend == "vite";
   const PackageManager manager = config.Manager;
-  auto consent = [&](std::string package, bool npx) -> std::optional<FetchConsent> {
-    if (!npx) return std::nullopt;
-    return FetchConsent{npmConfigYesCommand(), std::move(package)};
-  };
   if (vite) {
-    ViteFrontendCommands frontend = mediumProjectViteCommands(manager);
-    inFrontend(GeneratorStep{std::move(frontend.generator), "create-vite", "frontend", Lane::Frontend, "",
-                             frontendLabel(), consent("create-vite", runsThroughNpx(manager))});
-    for (Step& step : yarnBerryFiles(config, "frontend")) inFrontend(std::move(step.action));
+    Command generator = viteGenerator(manager);
+    std::optional<FetchConsent> consent = npxConsent(generator, "create-vite");
+    inFrontend(GeneratorStep{std::move(generator), "create-vite", "frontend", Lane::Frontend, "", frontendLabel(),
+                             std::move(consent)});
+    for (Step& step : yarnBerryFiles(config, "frontend")) inFrontend(std::move(step));
     // One install: adding the PWA plugin installs create-vite's dependencies
     // with it (create-vite installs nothing itself); --no-install declares
     // the plugin's beside them and leaves the install to the user.
-    inFrontend(packageInstall(config, vitePackages(), frontendLabel()).action);
+    inFrontend(packageInstall(config, vitePackages(), frontendLabel()));
   } else {
-    MediumFrontendCommands frontend = mediumProjectFrontendCommands(manager);
+    MediumFrontendCommands frontend = mediumProjectFrontendCommands();
+    std::optional<FetchConsent> consent = npxConsent(frontend.generator, "create-react-app");
     inFrontend(GeneratorStep{std::move(frontend.generator), "create-react-app", "frontend", Lane::Frontend,
-                             frontendGit, frontendLabel(), consent("create-react-app", true)});
+                             frontendGit, frontendLabel(), std::move(consent)});
     inFrontend(RemoveGitStep{std::move(frontend.removeGit), frontendGit, frontendLabel()});
     // Its npm install gives way to the manager's, which writes its own lock file.
     if (manager != PackageManager::Npm) {
       inFrontend(CommandStep{removeNpmInstall("frontend"), frontendLabel(), std::nullopt});
     }
-    for (Step& step : yarnBerryFiles(config, "frontend")) inFrontend(std::move(step.action));
-    if (manager == PackageManager::Pnpm) inFrontend(managerFile("frontend/.npmrc", pnpmHoistedSettings()));
-    inFrontend(packageInstall(config, createReactAppPackages(), frontendLabel()).action);
-    inFrontend(packageInstall(config, setupProxyPackages(), frontendLabel()).action);
+    for (Step& step : yarnBerryFiles(config, "frontend")) inFrontend(std::move(step));
+    if (frontendWantsHoistedLayout(manager, config.Frontend)) {
+      inFrontend(managerFile("frontend/.npmrc", pnpmHoistedSettings()));
+    }
+    inFrontend(packageInstall(config, createReactAppPackages(), frontendLabel()));
+    inFrontend(packageInstall(config, setupProxyPackages(), frontendLabel()));
   }
   // The generator's files made into the project's PWA.
   for (TextEditStep& edit : vite ? viteEdits(config.DirName) : createReactAppEdits(config.DirName)) {

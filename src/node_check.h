@@ -21,7 +21,7 @@ struct NodeCheck {
 // `atTerminal`: the answers come from a terminal; `yes`: --yes. Neither:
 // nothing is asked, not even node.
 NodeCheck checkNode(char kind, std::string_view server, std::string_view frontend, bool atTerminal, bool yes,
-                    PackageManager manager = PackageManager::Npm);
+                    PackageManager manager);
 
 // "Warnung: Dieses Projekt braucht Node.js …; gefunden wurde Node.js …."
 std::string nodeWarningLine(const NodeCheck& check);

@@ -52,9 +52,11 @@ std::string_view managerPart(PackageManager manager) {
       return "yarn classic";
     case PackageManager::YarnBerry:
       return "yarn berry";
-    default:
-      return {};
+    case PackageManager::Npm:
+    case PackageManager::Bun:
+      break;
   }
+  return {};
 }
 
 const VersionRange& rangeOf(std::string_view part) {

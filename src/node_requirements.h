@@ -53,4 +53,4 @@ std::string rangeText(const VersionRange& range);
 // frontend needs: the versions every one of its parts takes.
 // With a package manager besides npm, what that manager itself needs joins it.
 VersionRange nodeNeededFor(char kind, std::string_view server, std::string_view frontend,
-                           PackageManager manager = PackageManager::Npm);
+                           PackageManager manager);

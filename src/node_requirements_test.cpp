@@ -79,7 +79,7 @@ TEST(NodeNeeded, EachKindNeedsWhatAllOfItsPartsTake) {
       {'c', "", "", "^22.13.0 || ^24.3.0 || >=26.0.0"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(rangeText(nodeNeededFor(c.kind, c.server, c.frontend)), c.expected)
+    EXPECT_EQ(rangeText(nodeNeededFor(c.kind, c.server, c.frontend, PackageManager::Npm)), c.expected)
         << c.kind << " " << c.server << " " << c.frontend;
   }
 }

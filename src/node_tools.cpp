@@ -6,10 +6,6 @@ namespace {
 
 using PM = PackageManager;
 
-// npm init ignores --prefix and would write package.json into the project
-// root, so it runs inside backend/.
-Command backendInit() { return {"npm", {"init", "-y"}, "backend"}; }
-
 // The framework and dotenv, which the backend needs to run; the small kind's
 // express also compresses what it serves (fastify's plugin comes with the
 // static one).
@@ -133,23 +129,13 @@ Command addCommand(PackageManager manager, const PackageSet& set) {
   return {std::string(managerName(manager)), std::move(args), set.dir};
 }
 
-Command installCommand(PackageManager manager, std::string_view dir) {
-  if (manager == PM::Npm) return {"npm", {"install", "--prefix", std::string(dir)}, ""};
-  return {std::string(managerName(manager)), {"install"}, std::string(dir)};
-}
-
 Command installHereCommand(PackageManager manager, std::string_view dir) {
   return {std::string(managerName(manager)), {"install"}, std::string(dir)};
 }
 
-std::vector<Command> backendCommands(std::string_view serverChoice, bool withStaticSite, PackageManager manager) {
-  std::vector<Command> commands;
-  if (manager == PM::Npm) commands.push_back(backendInit());
-  for (const PackageSet& set : backendPackages(serverChoice, withStaticSite)) {
-    commands.push_back(addCommand(manager, set));
-  }
-  return commands;
-}
+// npm init ignores --prefix and would write package.json into the project
+// root, so it runs inside backend/.
+Command backendInit() { return {"npm", {"init", "-y"}, "backend"}; }
 
 std::string_view backendPackageJson() {
   // private: a project, not a package to publish
@@ -163,6 +149,10 @@ std::string_view yarnBerrySettings() {
 }
 
 std::string_view pnpmHoistedSettings() { return "node-linker=hoisted\n"; }
+
+bool frontendWantsHoistedLayout(PackageManager manager, std::string_view frontend) {
+  return manager == PM::Pnpm && frontend != "vite";
+}
 
 Command latestVersionQuery(std::string_view wanted) { return {"npm", {"view", std::string(wanted), "version", "--json"}, ""}; }
 
@@ -178,22 +168,26 @@ std::string caretRangeFrom(std::string_view answer) {
   const std::size_t open = answer.rfind('"', close - 1);
   if (open == std::string_view::npos) return {};
   const std::string_view version = answer.substr(open + 1, close - open - 1);
-  if (version.empty() || version.front() < '0' || version.front() > '9') return {};
-  for (char c : version) {
-    const bool fits = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
-                      c == '-' || c == '+';
-    if (!fits) return {};
-  }
+  if (!isVersionText(version)) return {};
   return "^" + std::string(version);
 }
 
-MediumFrontendCommands mediumProjectFrontendCommands(PackageManager manager) {
+bool isVersionText(std::string_view text) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  for (char c : text) {
+    const bool fits = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+                      c == '-' || c == '+';
+    if (!fits) return false;
+  }
+  return true;
+}
+
+MediumFrontendCommands mediumProjectFrontendCommands() {
   // The generator's React 19 clashes with the template's testing library;
   // without --legacy-peer-deps the template install fails half-way, and React
   // 18 is what the template's sources build with.
   return {{"npx", {"--legacy-peer-deps", "create-react-app", "frontend", "--template", "cra-template-pwa-typescript"}, ""},
-          {"rm", {"-rf", "./frontend/.git"}, ""},
-          addCommand(manager, createReactAppPackages())};
+          {"rm", {"-rf", "./frontend/.git"}, ""}};
 }
 
 Command removeNpmInstall(std::string_view dir) {
@@ -206,19 +200,14 @@ PackageSet createReactAppPackages() { return {"frontend", {"react@18", "react-do
 // src/setupProxy.js loads it; the 3 line is CommonJS, as react-scripts needs
 PackageSet setupProxyPackages() { return {"frontend", {"http-proxy-middleware@3"}, true}; }
 
-ViteFrontendCommands mediumProjectViteCommands(PackageManager manager) {
+Command viteGenerator(PackageManager manager) {
   // --no-interactive: create-vite asks nothing, whatever its input and output are.
-  // One install: naming the PWA plugin installs the template's own
-  // dependencies with it, in one resolution of the tree instead of two.
-  return {oneOff(manager, "create-vite@latest", {"frontend", "--template", "react-ts", "--no-interactive"}, "vite"),
-          {addCommand(manager, vitePackages())}};
+  return oneOff(manager, "create-vite@latest", {"frontend", "--template", "react-ts", "--no-interactive"}, "vite");
 }
 
 PackageSet vitePackages() { return {"frontend", {"vite-plugin-pwa", "@vite-pwa/assets-generator"}, true}; }
 
 bool reactNativeInstallsItself(PackageManager manager) { return manager != PM::Pnpm; }
-
-Command reactNativeInstall(PackageManager manager) { return installCommand(manager, reactNativeAppDir); }
 
 Command reactNativeCommand(bool withRepository, PackageManager manager, bool install) {
   // The react-native package's own init is gone; naming the template keeps the
@@ -235,8 +224,6 @@ Command reactNativeCommand(bool withRepository, PackageManager manager, bool ins
   if (!install || !reactNativeInstallsItself(manager)) command.args.push_back("--skip-install");
   return command;
 }
-
-bool runsThroughNpx(PackageManager manager) { return manager == PM::Npm || manager == PM::YarnClassic; }
 
 Command npmConfigYesCommand() { return {"npm", {"config", "get", "yes"}, ""}; }
 
@@ -284,6 +271,8 @@ GitCommands gitCommands() {
       stagedBelow({"backend/dist", "frontend/build", "frontend/dist"}),
       git({"commit", "-q", "-m", firstCommitMessage()}),
       {"rm", {"-rf", "./.git"}, ""},
+      // Without -q: by hand, git's own words are welcome.
+      {{"git", {"init"}, ""}, {"git", {"add", "-A"}, ""}, {"git", {"commit", "-m", firstCommitMessage()}, ""}},
   };
 }
 
@@ -306,14 +295,18 @@ std::vector<std::pair<std::string, std::string>> backendScripts(bool withStaticS
   };
 }
 
-Command startBackendCommand(PackageManager manager) { return {std::string(managerName(manager)), {"run", "dev"}, "backend"}; }
+Command scriptCommand(PackageManager manager, std::string_view script, std::string_view dir) {
+  const bool shorthand = manager != PM::Bun && (script == "start" || script == "test");
+  std::vector<std::string> args;
+  if (!shorthand) args.emplace_back("run");
+  args.emplace_back(script);
+  return {std::string(managerName(manager)), std::move(args), std::string(dir)};
+}
+
+Command startBackendCommand(PackageManager manager) { return scriptCommand(manager, "dev", "backend"); }
 
 Command startFrontendCommand(std::string_view frontend, PackageManager manager) {
-  const std::string program(managerName(manager));
-  if (frontend == "vite") return {program, {"run", "dev"}, "frontend"};
-  // bun's own "start" is no script runner
-  if (manager == PM::Bun) return {program, {"run", "start"}, "frontend"};
-  return {program, {"start"}, "frontend"};
+  return scriptCommand(manager, frontend == "vite" ? "dev" : "start", "frontend");
 }
 
 Command startMetroCommand(PackageManager manager) {
@@ -364,10 +357,6 @@ std::string productionInstallLine(PackageManager manager) {
       break;
   }
   return "npm ci --omit=dev";
-}
-
-std::string runScriptLine(PackageManager manager, std::string_view script) {
-  return std::string(managerName(manager)) + " run " + std::string(script);
 }
 
 std::string managerSetupLine(PackageManager manager, std::string_view version) {

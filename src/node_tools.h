@@ -39,18 +39,18 @@ struct PackageSet {
 // withStaticSite: with what serving backend/src/static needs.
 std::vector<PackageSet> backendPackages(std::string_view serverChoice, bool withStaticSite);
 
-// The install that adds the set, and the one of everything dir/package.json declares.
+// The install that adds the set.
 Command addCommand(PackageManager manager, const PackageSet& set);
-Command installCommand(PackageManager manager, std::string_view dir);
-// The same as a user runs it in dir (the next steps, the tasks): "pnpm install".
+// The install of everything dir/package.json declares, run in dir (by the
+// tool, and as the next steps and the tasks tell it): "pnpm install".
 Command installHereCommand(PackageManager manager, std::string_view dir);
 
-// npm's init of the backend, then the installs of backendPackages. The
-// other managers' inits make more than a package.json (yarn 2 and later a
-// repository, bun a sample project) or refuse an existing one (pnpm):
-// their backend/package.json is the tool's own (backendPackageJson).
-std::vector<Command> backendCommands(std::string_view serverChoice, bool withStaticSite,
-                                     PackageManager manager = PackageManager::Npm);
+// npm's init of the backend (its package.json; the installs of
+// backendPackages follow).
+Command backendInit();
+// The backend's package.json for the other managers, whose inits make more
+// than one (yarn 2 and later a repository, bun a sample project) or refuse
+// an existing one (pnpm).
 std::string_view backendPackageJson();
 
 // yarn 2 and later install in Plug'n'Play mode unless told otherwise: no
@@ -63,6 +63,8 @@ std::string_view yarnBerrySettings();
 // jest and ESLint types and plugins) expect npm's flat node_modules. The
 // .npmrc that makes pnpm lay it out so, beside their package.json.
 std::string_view pnpmHoistedSettings();
+// Whether the medium kind's frontend gets that .npmrc: pnpm with create-react-app.
+bool frontendWantsHoistedLayout(PackageManager manager, std::string_view frontend);
 
 // The registry's newest version of a package as an install names it
 // ("typescript@5", "express"), as npm (shipped with Node.js) tells it: for
@@ -75,44 +77,42 @@ std::string packageNameOf(std::string_view wanted);
 // The range an install would write for the newest version in the query's
 // answer ("^5.9.3"); empty when the answer holds none.
 std::string caretRangeFrom(std::string_view answer);
+// Whether the text reads as a version ("5.9.3", "1.0.0-rc.1"): a digit first,
+// then digits, letters, ".", "-" and "+" only; nothing a shell or a file
+// would take for more.
+bool isVersionText(std::string_view text);
 
-// The React app generator, the removal of the repository it makes, and the
-// frontend's install.
+// The React app generator and the removal of the repository it makes.
 struct MediumFrontendCommands {
   Command generator;
   Command removeGit;
-  Command install;
 };
 // create-react-app installs with npm whatever started it (yarn aside, which
 // it would run itself): it always runs through npx, and for another manager
 // its node_modules and package-lock.json go again (removeNpmInstall) before
 // that manager's install.
-MediumFrontendCommands mediumProjectFrontendCommands(PackageManager manager = PackageManager::Npm);
+MediumFrontendCommands mediumProjectFrontendCommands();
 Command removeNpmInstall(std::string_view dir);
 // What the frontend's install adds after create-react-app, and the
 // development server's proxy middleware (src/setupProxy.js).
 PackageSet createReactAppPackages();
 PackageSet setupProxyPackages();
 
-// The Vite frontend: create-vite's React template (no repository of its
-// own), then its install and the PWA plugin with its icon generator.
-struct ViteFrontendCommands {
-  Command generator;
-  std::vector<Command> installs;
-};
-ViteFrontendCommands mediumProjectViteCommands(PackageManager manager = PackageManager::Npm);
-// What the Vite frontend's install adds to create-vite's package.json.
+// The Vite frontend's generator: create-vite's React template (no
+// repository of its own).
+Command viteGenerator(PackageManager manager);
+// What the Vite frontend's install adds to create-vite's package.json: the
+// PWA plugin with its icon generator.
 PackageSet vitePackages();
 
 // withRepository: the project root becomes the repository (--git), so the
 // app gets none of its own.
 // install false (--no-install), or pnpm, which the CLI cannot install with:
-// the CLI installs nothing (reactNativeInstall then installs, for pnpm).
-Command reactNativeCommand(bool withRepository = false, PackageManager manager = PackageManager::Npm,
-                           bool install = true);
-// Whether the CLI leaves the install to the tool, and that install.
+// the CLI installs nothing (the tool then installs, for pnpm).
+Command reactNativeCommand(bool withRepository, PackageManager manager, bool install);
+// Whether the CLI installs the app itself; where not, the tool runs the
+// manager's install (installHereCommand) in the app's directory.
 bool reactNativeInstallsItself(PackageManager manager);
-Command reactNativeInstall(PackageManager manager);
 // The app's directory.
 inline constexpr std::string_view reactNativeAppDir = "MyReactNativeApp";
 
@@ -143,13 +143,12 @@ struct GitCommands {
   Command stagedBuildOutput;
   Command commit;
   Command removeRepository;
+  // init, add and commit as the user runs them where the tool could not.
+  std::vector<Command> byHand;
 };
 GitCommands gitCommands();
 // The first commit's message.
 std::string firstCommitMessage();
-
-// Whether the generators run through npx, which may refuse a fetch (FetchConsent).
-bool runsThroughNpx(PackageManager manager);
 
 // npm's setting that decides whether npx may fetch a package without asking
 // ("true", "false" or "null" on standard output).
@@ -162,19 +161,23 @@ Command npmConfigYesCommand();
 // init's placeholder that fails) and "lint" (ESLint).
 std::vector<std::pair<std::string, std::string>> backendScripts(bool withStaticSite);
 
+// A package.json script as the user runs it in dir: "start" and "test" by
+// the shorthand npm, pnpm and yarn have for them ("npm test"), any other
+// with "run", as is every script of bun's (whose own test and start are no
+// script runners): "bun run test".
+Command scriptCommand(PackageManager manager, std::string_view script, std::string_view dir);
+
 // For the next steps: the backend as the "Start Backend" task starts it, the
 // frontend's development server, and Metro of the React Native app.
-Command startBackendCommand(PackageManager manager = PackageManager::Npm);
-Command startFrontendCommand(std::string_view frontend, PackageManager manager = PackageManager::Npm);
-Command startMetroCommand(PackageManager manager = PackageManager::Npm);
+Command startBackendCommand(PackageManager manager);
+Command startFrontendCommand(std::string_view frontend, PackageManager manager);
+Command startMetroCommand(PackageManager manager);
 
 // The image's lines: the install of exactly what the lock file holds, the
-// same without the development tools, a package.json script, and the
-// manager's own install where the Node image lacks it (version: the user's,
+// same without the development tools, and the manager's own install where the Node image lacks it (version: the user's,
 // so that it reads the lock file it wrote; empty for npm, which the image has).
 std::string frozenInstallLine(PackageManager manager);
 std::string productionInstallLine(PackageManager manager);
-std::string runScriptLine(PackageManager manager, std::string_view script);
 std::string managerSetupLine(PackageManager manager, std::string_view version);
 // The files beside package.json that the install reads: the lock file, and
 // for yarn 2 and later its settings.

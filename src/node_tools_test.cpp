@@ -44,15 +44,17 @@ TEST(RegistryAnswer, TheNewestVersionBecomesACaretRange) {
 }
 
 TEST(CommandTable, NpmRendersAsItAlwaysDid) {
-  Lines lines;
-  for (const Command& command : backendCommands("fastify", true)) lines.push_back(commandLine(command));
+  Lines lines = {commandLine(backendInit())};
+  for (const PackageSet& set : backendPackages("fastify", true)) {
+    lines.push_back(commandLine(addCommand(PackageManager::Npm, set)));
+  }
   EXPECT_EQ(lines, (Lines{"npm init -y", "npm install --prefix backend fastify dotenv",
                           "npm install --prefix backend @fastify/static @fastify/compress",
                           "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node eslint@10 "
                           "@eslint/js@10 typescript-eslint"}));
-  EXPECT_EQ(commandLine(mediumProjectViteCommands().generator),
+  EXPECT_EQ(commandLine(viteGenerator(PackageManager::Npm)),
             "npx create-vite@latest frontend --template react-ts --no-interactive");
-  EXPECT_EQ(commandLine(reactNativeCommand(true)),
+  EXPECT_EQ(commandLine(reactNativeCommand(true, PackageManager::Npm, true)),
             "npx @react-native-community/cli@latest init MyReactNativeApp --template "
             "@react-native-community/template@latest --skip-git-init");
   EXPECT_EQ(frozenInstallLine(PackageManager::Npm), "npm ci");

@@ -2,9 +2,10 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <limits>
 #include <netinet/in.h>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 

@@ -318,9 +318,7 @@ ManagerCheck checkManager(std::string_view name) {
     return check;
   }
   std::string version = answer.out.substr(0, answer.out.find_first_of("\r\n"));
-  const bool readable = !version.empty() && version.front() >= '0' && version.front() <= '9' &&
-                        version.find_first_not_of("0123456789.-+abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
-  if (!answer.succeeded || !readable) {
+  if (!answer.succeeded || !isVersionText(version)) {
     check.missing = tr("Fehler: der Paketmanager %s antwortet auf „%s --version“ mit keiner Version; zu haben mit „%s“. "
                        "Es wurde nichts erstellt.",
                        {name, name, hint});

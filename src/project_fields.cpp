@@ -43,8 +43,8 @@ FrontendFacts frontendFacts(std::string_view frontend) {
           "Compiled successfully|Compiled with warnings|webpack compiled"};
 }
 
-// The package files a stage copies before it installs: package.json and
-// what beside it the install reads.
+// What a stage copies beside dir/package.json before it installs: the
+// files the install reads there (lockFiles).
 std::string packageFiles(std::string_view dir, PackageManager manager) {
   std::string files;
   for (const std::string& name : lockFiles(manager)) {
@@ -63,11 +63,25 @@ std::string managerSetup(const Config& config) {
          " aus seinem npm-Paket, in der Version, mit der die Lock-Datei entstand\nRUN " + line + "\n";
 }
 
+// The commands the README and the tasks name, in the project's manager, as
+// the next steps name them: each runs in backend/ or frontend/.
+TemplateFields commandFields(PackageManager manager, std::string_view frontend) {
+  return {
+      {"BackendStartCommand", commandLine(startBackendCommand(manager))},
+      {"FrontendStartCommand", commandLine(startFrontendCommand(frontend, manager))},
+      {"InstallCommand", commandLine(installHereCommand(manager, ""))},
+      {"TestCommand", commandLine(scriptCommand(manager, "test", ""))},
+      {"LintCommand", commandLine(scriptCommand(manager, "lint", ""))},
+      {"RunBuild", commandLine(scriptCommand(manager, "build", ""))},  // also the image's
+      {"StartCommand", commandLine(scriptCommand(manager, "start", ""))},
+  };
+}
+
 }  // namespace
 
 TemplateFields templateFields(const Config& config) {
   const FrontendFacts frontend = frontendFacts(config.Frontend);
-  return {
+  TemplateFields fields = {
       {"DirName", config.DirName},
       {"ServerChoice", config.ServerChoice},
       {"BackendPort", std::to_string(config.BackendPort)},
@@ -82,33 +96,28 @@ TemplateFields templateFields(const Config& config) {
       {"NginxImage", std::string(nginxImage)},
       // What the Service publishes: the port the compose file publishes too
       {"ServicePort", std::to_string(config.NginxPort != 0 ? config.NginxPort : config.BackendPort)},
-      // the README's commands, as the next steps name them
-      {"BackendStartCommand", commandLine(startBackendCommand(config.Manager))},
-      {"FrontendStartCommand", commandLine(startFrontendCommand(config.Frontend, config.Manager))},
       {"FrontendName", config.Frontend == "vite" ? "Vite" : "create-react-app"},
       {"ManagerSetup", managerSetup(config)},
       {"BackendPackageFiles", packageFiles("backend", config.Manager)},
-      {"FrontendPackageFiles", packageFiles("frontend", config.Manager) +
-                                   // the layout react-scripts needs (pnpmHoistedSettings), also in the image
-                                   (config.Manager == PackageManager::Pnpm && config.Frontend != "vite"
-                                        ? " frontend/.npmrc"
-                                        : "")},
+      // with the layout react-scripts needs (pnpmHoistedSettings), also in the image
+      {"FrontendPackageFiles",
+       packageFiles("frontend", config.Manager) +
+           (frontendWantsHoistedLayout(config.Manager, config.Frontend) ? " frontend/.npmrc" : "")},
       {"FrozenInstall", frozenInstallLine(config.Manager)},
       {"ProductionInstall", productionInstallLine(config.Manager)},
-      {"RunBuild", runScriptLine(config.Manager, "build")},
   };
+  for (auto& field : commandFields(config.Manager, config.Frontend)) fields.push_back(std::move(field));
+  return fields;
 }
 
 TemplateFields templateFields(const Ports& ports) {
-  return {
+  TemplateFields fields = {
       {"FrontendPort", std::to_string(ports.FrontendPort)},
       {"BackendPort", std::to_string(ports.BackendPort)},
       {"Frontend", ports.Frontend},
       {"DirName", ports.DirName},
-      // the tasks run them in backend/ and frontend/, as the next steps name them
-      {"BackendStartCommand", commandLine(startBackendCommand(ports.Manager))},
-      {"FrontendStartCommand", commandLine(startFrontendCommand(ports.Frontend, ports.Manager))},
-      {"InstallCommand", commandLine(installHereCommand(ports.Manager, ""))},
       {"FrontendReadyPattern", std::string(frontendFacts(ports.Frontend).readyPattern)},
   };
+  for (auto& field : commandFields(ports.Manager, ports.Frontend)) fields.push_back(std::move(field));
+  return fields;
 }

@@ -57,13 +57,17 @@ std::vector<Step> yarnBerryFiles(const Config& config, const std::string& dir) {
   return {managerFile(joinPath(dir, ".yarnrc.yml"), yarnBerrySettings()), managerFile(joinPath(dir, "yarn.lock"), "")};
 }
 
+std::optional<FetchConsent> npxConsent(const Command& command, std::string package) {
+  if (command.name != "npx") return std::nullopt;
+  return FetchConsent{npmConfigYesCommand(), std::move(package)};
+}
+
 std::vector<Step> backendSetup(const Config& config, bool withStaticSite,
                                const std::shared_ptr<const TemplateFields>& data) {
   std::vector<Step> steps;
   if (config.Manager == PackageManager::Npm) {
     // npm init only: the installs follow below
-    std::vector<Command> commands = backendCommands(config.ServerChoice, withStaticSite);
-    steps.push_back(CommandStep{std::move(commands.front()), backendLabel(), std::nullopt});
+    steps.push_back(CommandStep{backendInit(), backendLabel(), std::nullopt});
   } else {
     steps.push_back(managerFile("backend/package.json", backendPackageJson()));
     for (Step& step : yarnBerryFiles(config, "backend")) steps.push_back(std::move(step));
@@ -94,9 +98,8 @@ Ports editorPorts(const Config& config) {
 
 Step repositoryStep(const ProjectPlace& place, std::vector<std::string> nestedRepositories) {
   GitCommands git = gitCommands();
-  // Without -q: by hand, git's own words are welcome.
-  const std::string byHand = commandLine({"git", {"init"}, ""}) + " && " + commandLine(git.add) + " && " +
-                             commandLine({"git", {"commit", "-m", firstCommitMessage()}, ""});
+  std::string byHand;
+  for (const Command& command : git.byHand) byHand += (byHand.empty() ? "" : " && ") + commandLine(command);
   return RepositoryStep{std::move(git), std::move(nestedRepositories), tr("Git"), inProject(place, "", byHand)};
 }
 

@@ -49,6 +49,10 @@ Step packageInstall(const Config& config, const PackageSet& set, std::string lab
 // package.json above without one); nothing for another manager.
 std::vector<Step> yarnBerryFiles(const Config& config, const std::string& dir);
 
+// What a generator's failure is explained by when `command` runs npx, which
+// may refuse to fetch `package` (FetchConsent); none for any other program
+// (the other managers' runners, `yarn create`), which fetch without asking.
+std::optional<FetchConsent> npxConsent(const Command& command, std::string package);
 
 // backend/test with the sample test from `testTemplate`: what the editor's
 // test configuration and the backend's npm test run.

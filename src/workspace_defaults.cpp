@@ -27,9 +27,11 @@ std::string_view gitIgnores(PackageManager manager) {
       return "**/yarn-error.log\n";
     case PackageManager::Pnpm:
       return "**/.pnpm-debug.log*\n";
-    default:
-      return {};
+    case PackageManager::Npm:
+    case PackageManager::Bun:
+      break;
   }
+  return {};
 }
 
 std::string_view dockerIgnores(PackageManager manager) {
@@ -40,9 +42,11 @@ std::string_view dockerIgnores(PackageManager manager) {
       return "**/yarn-error.log\n";
     case PackageManager::Pnpm:
       return "**/.pnpm-store\n**/.pnpm-debug.log*\n";
-    default:
-      return {};
+    case PackageManager::Npm:
+    case PackageManager::Bun:
+      break;
   }
+  return {};
 }
 
 // The files as written: npm's as they always were, another manager's with

@@ -21,13 +21,13 @@ Terminal:
 
 ```sh
 cd backend
-npm install
+{{.InstallCommand}}
 {{.BackendStartCommand}}
 ```
 
 ```sh
 cd frontend
-npm install
+{{.InstallCommand}}
 {{.FrontendStartCommand}}
 ```
 
@@ -43,18 +43,18 @@ und „Docker Build“ und die Debug-Konfigurationen dasselbe (`.vscode/`).
 
 ```sh
 cd backend
-npm test
-npm run lint
+{{.TestCommand}}
+{{.LintCommand}}
 ```
 
 ## Bauen und starten
 
 ```sh
 cd frontend
-npm run build
+{{.RunBuild}}
 ```
 
-schreibt die App nach `frontend/{{.FrontendBuildDir}}`; `npm run build` in `backend/` übersetzt
+schreibt die App nach `frontend/{{.FrontendBuildDir}}`; `{{.RunBuild}}` in `backend/` übersetzt
 die API nach `backend/dist`. Das Image baut beides selbst und wird gestartet,
 wie es ausgeliefert wird:
 
@@ -82,7 +82,7 @@ docker compose up --build
 ## Wo was liegt
 
 - `frontend/`: die App, ihre Quellen in `frontend/src/`
-- `backend/src/index.ts`: die API; `backend/test/`: die Tests, die `npm test` ausführt
+- `backend/src/index.ts`: die API; `backend/test/`: die Tests, die `{{.TestCommand}}` ausführt
 - `Dockerfile`, `.dockerignore`: das Image; `nginx/default.conf`: seine
   nginx-Site; `docker/start.sh`: sein Startskript, das nginx und das Backend startet
 - `docker-compose.yml`: der Dienst hinter Traefik; die Host-Regel seines

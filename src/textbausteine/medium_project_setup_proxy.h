@@ -11,7 +11,7 @@ namespace textbausteine {
 // on a machine without a private IPv4 address. http-proxy-middleware 3 is the
 // line that react-scripts can load (its require() of this file takes
 // CommonJS only) and whose pathFilter sees the path without the query.
-inline constexpr std::string_view MediumProjectSetupProxyTemplate = R"TEXT(// Der Entwicklungsserver (npm start) leitet API-Aufrufe an das Backend weiter:
+inline constexpr std::string_view MediumProjectSetupProxyTemplate = R"TEXT(// Der Entwicklungsserver ({{.FrontendStartCommand}}) leitet API-Aufrufe an das Backend weiter:
 // /api und alles darunter, nicht aber /apifoo. react-scripts lädt diese Datei
 // selbst; im Build der App kommt sie nicht vor.
 const { createProxyMiddleware } = require('http-proxy-middleware');

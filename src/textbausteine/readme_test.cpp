@@ -87,6 +87,46 @@ TEST(ProjectReadme, EachKindNamesItsCommandsPortsAndFiles) {
   }
 }
 
+TEST(ProjectReadme, EachCommandIsTheProjectsManagers) {
+  struct Case {
+    std::string what;
+    std::string_view text;
+    Config config;
+    std::vector<std::string> develop, check, build;  // the blocks under these headings
+    std::vector<std::string> parts;
+  };
+  Config small{"shop", "express", 8800, 0, 0, "", ""};
+  small.Manager = PackageManager::Pnpm;
+  Config medium{"shop", "fastify", 9123, 4711, 3456, "", "cra"};
+  medium.Manager = PackageManager::Bun;
+  const Case cases[] = {
+      {"a with pnpm", textbausteine::SmallWebProjectReadmeTemplate, small,
+       {"cd backend", "pnpm install", "pnpm run dev"},
+       {"cd backend", "pnpm test", "pnpm run lint"},
+       {"cd backend", "pnpm run build", "pnpm start"},
+       {"die Tests, die `pnpm test` ausführt"}},
+      // bun's own test and start are no script runners
+      {"b with bun", textbausteine::MediumProjectReadmeTemplate, medium,
+       {"cd backend", "bun install", "bun run dev"},
+       {"cd backend", "bun run test", "bun run lint"},
+       {"cd frontend", "bun run build"},
+       {"```sh\ncd frontend\nbun install\nbun run start\n```", "`bun run build` in `backend/`",
+        "die Tests, die `bun run test` ausführt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = render(c.text, c.config);
+    EXPECT_EQ(blockAfter(text, "## Entwickeln"), c.develop) << text;
+    EXPECT_EQ(blockAfter(text, "## Testen und prüfen"), c.check) << text;
+    EXPECT_EQ(blockAfter(text, "## Bauen und starten"), c.build) << text;
+    for (const std::string& part : c.parts) EXPECT_TRUE(has(text, part)) << part << "\n" << text;
+    // npm is named nowhere (pnpm's name aside)
+    for (std::size_t at = 0; (at = text.find("npm", at)) != std::string::npos; ++at) {
+      EXPECT_TRUE(at > 0 && text[at - 1] == 'p') << text.substr(at > 20 ? at - 20 : 0, 40);
+    }
+  }
+}
+
 TEST(BackendEnvExample, HoldsTheSettingsTheBackendReadsWithTheProjectsPort) {
   for (const Config& config : {Config{"shop", "express", 8800, 0, 0, "", ""},
                                Config{"shop", "fastify", 9123, 4711, 3456, "", "vite"}}) {

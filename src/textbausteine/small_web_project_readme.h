@@ -16,7 +16,7 @@ Container hinter Traefik.
 
 ```sh
 cd backend
-npm install
+{{.InstallCommand}}
 {{.BackendStartCommand}}
 ```
 
@@ -32,16 +32,16 @@ und die Debug-Konfigurationen dasselbe (`.vscode/`).
 
 ```sh
 cd backend
-npm test
-npm run lint
+{{.TestCommand}}
+{{.LintCommand}}
 ```
 
 ## Bauen und starten
 
 ```sh
 cd backend
-npm run build
-npm start
+{{.RunBuild}}
+{{.StartCommand}}
 ```
 
 Das Image, gebaut und gestartet, wie es ausgeliefert wird:
@@ -68,7 +68,7 @@ docker compose up --build
 ## Wo was liegt
 
 - `backend/src/index.ts`: der Server; `backend/src/static/`: die Seiten, die er ausliefert
-- `backend/test/`: die Tests, die `npm test` ausführt
+- `backend/test/`: die Tests, die `{{.TestCommand}}` ausführt
 - `Dockerfile`, `.dockerignore`: das Image
 - `docker-compose.yml`: der Dienst hinter Traefik; die Host-Regel seines
   Routers (`{{.DirName}}.example.com`) ist durch den echten Hostnamen zu ersetzen

@@ -118,7 +118,7 @@ inline constexpr std::string_view TasksJsonMedium = R"TEXT({
     {
       "label": "Lint Backend",
       "type": "shell",
-      "command": "npm run lint",
+      "command": "{{.LintCommand}}",
       "options": {
         "cwd": "${workspaceFolder}/backend"
       },

@@ -8,9 +8,11 @@ namespace vscode {
 // the backend as the next steps start it (BackendStartCommand) and counts as
 // started once the backend prints its "Server läuft ..." line. The Windows
 // form of the kill task runs in Windows PowerShell, whatever shell the editor
-// is set to. "Lint Backend" runs ESLint over the backend and shows its
-// findings as problems (the editor's own stylish matcher). "Docker Build" tags the image with the project name: an image
-// name must be lower case, as a project name is and a folder name may not be.
+// is set to. "Lint Backend" runs ESLint over the backend (its lint script,
+// in the project's manager: LintCommand) and shows its findings as problems
+// (the editor's own stylish matcher). "Docker Build" tags the image with the
+// project name: an image name must be lower case, as a project name is and a
+// folder name may not be.
 inline constexpr std::string_view TasksJsonSmall = R"TEXT({
   "version": "2.0.0",
   "tasks": [
@@ -72,7 +74,7 @@ inline constexpr std::string_view TasksJsonSmall = R"TEXT({
     {
       "label": "Lint Backend",
       "type": "shell",
-      "command": "npm run lint",
+      "command": "{{.LintCommand}}",
       "options": {
         "cwd": "${workspaceFolder}/backend"
       },

@@ -97,7 +97,7 @@ void expectCommonTasks(const Json& document, const std::string& imageName) {
   const Json* start = entryNamed(tasks, "label", "Start Backend");
   ASSERT_NE(start, nullptr);
   // the backend as the next steps start it, in the same directory
-  const Command backend = startBackendCommand();
+  const Command backend = startBackendCommand(PackageManager::Npm);
   EXPECT_EQ((*start)["command"], commandLine(backend));
   EXPECT_EQ((*start)["options"]["cwd"], "${workspaceFolder}/" + backend.workingDir);
   EXPECT_EQ(keysOf((*start)["problemMatcher"]), (Keys{"owner", "pattern", "background"}));
@@ -198,50 +198,73 @@ TEST(TasksJsonMedium, EntriesAndMembersInOrderWithBothPorts) {
   }
 }
 
-// What "npm run dev" prints up to the point where Vite listens, as a pipe
-// gets it, with FORCE_COLOR=1, and in a terminal (colours, line ends with
-// CR). The editor applies the pattern to each line as a JavaScript regex.
-TEST(TasksJsonMedium, TheViteTaskIsReadyOnViteReadyLineOnly) {
-  Json document = renderJson(vscode::TasksJsonMedium, Ports{3000, 8800, "vite", "shop"});
-  const Json* task = entryNamed(document["tasks"], "label", "Start Frontend");
-  ASSERT_NE(task, nullptr);
-  const std::string pattern = (*task)["problemMatcher"]["background"]["endsPattern"];
-  const std::regex endsPattern(pattern, std::regex::ECMAScript);
-  const std::string readyLines[] = {
-      "  VITE v8.4.4  ready in 518 ms",
-      "  \x1b[32m\x1b[1mVITE\x1b[22m v8.4.4\x1b[39m  \x1b[2mready in \x1b[0m\x1b[1m545\x1b[22m\x1b[2m\x1b[0m ms\x1b[22m",
-      "  \x1b[32m\x1b[1mVITE\x1b[22m v8.4.4\x1b[39m  \x1b[2mready in \x1b[0m\x1b[1m499\x1b[22m\x1b[2m\x1b[0m ms\x1b[22m\r",
+TEST(TasksJson, TheTasksRunTheProjectsManager) {
+  struct Case {
+    PackageManager manager;
+    std::string install, lint, startBackend;
   };
-  for (const std::string& line : readyLines) EXPECT_TRUE(std::regex_search(line, endsPattern)) << line;
-  // npm's echo of the script comes first and must not count as ready
-  const std::string earlierLines[] = {"", "> frontend@0.0.0 dev", "> vite", "\r", "> vite\r", "\x1b[1;1H\x1b[0J\r"};
-  for (const std::string& line : earlierLines) EXPECT_FALSE(std::regex_search(line, endsPattern)) << line;
+  const Case cases[] = {
+      {PackageManager::Pnpm, "pnpm install", "pnpm run lint", "pnpm run dev"},
+      {PackageManager::Bun, "bun install", "bun run lint", "bun run dev"},
+  };
+  for (const Case& c : cases) {
+    for (std::string_view text : {vscode::TasksJsonSmall, vscode::TasksJsonMedium}) {
+      SCOPED_TRACE(c.install + (text == vscode::TasksJsonSmall ? ", small" : ", medium"));
+      const Json document = renderJson(text, Ports{3000, 8800, "vite", "shop", c.manager});
+      const std::pair<std::string, std::string> expected[] = {
+          {"Install Backend Dependencies", c.install}, {"Lint Backend", c.lint}, {"Start Backend", c.startBackend}};
+      for (const auto& [label, command] : expected) {
+        const Json* task = entryNamed(document["tasks"], "label", label);
+        ASSERT_NE(task, nullptr) << label;
+        EXPECT_EQ((*task)["command"], command) << label;
+      }
+    }
+  }
 }
 
-// What "npm start" of react-scripts 5 prints, with colours as in a
-// terminal: ready once the first build is served (also with warnings, or
-// errors the page shows), not at npm's echo of the command.
-TEST(TasksJsonMedium, TheCreateReactAppTaskIsReadyOnceTheFirstBuildIsServed) {
-  Json document = renderJson(vscode::TasksJsonMedium, Ports{3000, 8800, "cra", "shop"});
-  const Json* task = entryNamed(document["tasks"], "label", "Start Frontend");
-  ASSERT_NE(task, nullptr);
-  const std::string pattern = (*task)["problemMatcher"]["background"]["endsPattern"];
-  const std::regex endsPattern(pattern, std::regex::ECMAScript);
-  const std::string readyLines[] = {
-      "Compiled successfully!",
-      "\x1b[32mCompiled successfully!\x1b[39m",
-      "\x1b[33mCompiled with warnings.\x1b[39m",
-      "webpack compiled \x1b[1m\x1b[32msuccessfully\x1b[39m\x1b[22m",
-      "webpack compiled with \x1b[1m\x1b[31m1 error\x1b[39m\x1b[22m",
+// What each frontend's development server prints up to the point where it
+// serves, as the editor applies the task's pattern to each line (a
+// JavaScript regex).
+TEST(TasksJsonMedium, TheFrontendTaskIsReadyOnTheServersReadyLineOnly) {
+  struct Case {
+    std::string frontend;
+    std::vector<std::string> readyLines, earlierLines;
   };
-  for (const std::string& line : readyLines) EXPECT_TRUE(std::regex_search(line, endsPattern)) << line;
-  const std::string earlierLines[] = {"",
-                                      "> frontend@0.1.0 start",
-                                      "> PORT=3000 BROWSER=None react-scripts start",
-                                      "\x1b[36mStarting the development server...\x1b[39m",
-                                      "Compiling...",
-                                      "\x1b[31mFailed to compile.\x1b[39m"};
-  for (const std::string& line : earlierLines) EXPECT_FALSE(std::regex_search(line, endsPattern)) << line;
+  const Case cases[] = {
+      // "npm run dev" of Vite, as a pipe gets it, with FORCE_COLOR=1, and in a
+      // terminal (colours, line ends with CR); npm's echo of the script comes
+      // first and must not count as ready
+      {"vite",
+       {
+           "  VITE v8.4.4  ready in 518 ms",
+           "  \x1b[32m\x1b[1mVITE\x1b[22m v8.4.4\x1b[39m  \x1b[2mready in \x1b[0m\x1b[1m545\x1b[22m\x1b[2m\x1b[0m ms\x1b[22m",
+           "  \x1b[32m\x1b[1mVITE\x1b[22m v8.4.4\x1b[39m  \x1b[2mready in \x1b[0m\x1b[1m499\x1b[22m\x1b[2m\x1b[0m ms\x1b[22m\r",
+       },
+       {"", "> frontend@0.0.0 dev", "> vite", "\r", "> vite\r", "\x1b[1;1H\x1b[0J\r"}},
+      // "npm start" of react-scripts 5, with colours as in a terminal: ready
+      // once the first build is served (also with warnings, or errors the
+      // page shows), not at npm's echo of the command
+      {"cra",
+       {
+           "Compiled successfully!",
+           "\x1b[32mCompiled successfully!\x1b[39m",
+           "\x1b[33mCompiled with warnings.\x1b[39m",
+           "webpack compiled \x1b[1m\x1b[32msuccessfully\x1b[39m\x1b[22m",
+           "webpack compiled with \x1b[1m\x1b[31m1 error\x1b[39m\x1b[22m",
+       },
+       {"", "> frontend@0.1.0 start", "> PORT=3000 BROWSER=None react-scripts start",
+        "\x1b[36mStarting the development server...\x1b[39m", "Compiling...", "\x1b[31mFailed to compile.\x1b[39m"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frontend);
+    Json document = renderJson(vscode::TasksJsonMedium, Ports{3000, 8800, c.frontend, "shop"});
+    const Json* task = entryNamed(document["tasks"], "label", "Start Frontend");
+    ASSERT_NE(task, nullptr);
+    const std::string pattern = (*task)["problemMatcher"]["background"]["endsPattern"];
+    const std::regex endsPattern(pattern, std::regex::ECMAScript);
+    for (const std::string& line : c.readyLines) EXPECT_TRUE(std::regex_search(line, endsPattern)) << line;
+    for (const std::string& line : c.earlierLines) EXPECT_FALSE(std::regex_search(line, endsPattern)) << line;
+  }
 }
 
 TEST(LaunchJsonSmall, SameTextWhateverThePorts) {

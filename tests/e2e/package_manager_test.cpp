@@ -303,6 +303,40 @@ TEST_F(PackageManager, PnpmLaysOutNodeModulesFlatWhereReactScriptsOrReactNativeN
   emptyWork(scratch);
   ASSERT_EQ(run(with(kindC, {"--pm", "pnpm"})).exitStatus, 0);
   EXPECT_EQ(file("MyReactNativeApp/.npmrc"), "node-linker=hoisted\n");
+  // --no-install leaves the install to the user, who then needs the same layout
+  for (const auto& kind : {kindC, kindBCra}) {
+    emptyWork(scratch);
+    RunResult result = run(with(kind, {"--pm", "pnpm", "--no-install"}));
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(file(kind == kindC ? "MyReactNativeApp/.npmrc" : "frontend/.npmrc"), "node-linker=hoisted\n");
+    EXPECT_NE(result.out.find(" && pnpm install\n"), std::string::npos) << result.out;
+  }
+}
+
+TEST_F(PackageManager, OnlyAGeneratorRunThroughNpxIsExplainedByNpmsYesSetting) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string failing;  // the generator's line, as STANDIN_FAIL_MATCH takes it
+    bool explained;
+  };
+  const std::vector<Case> cases = {
+      // yarn 1 runs create-vite through its own `yarn create`, which asks nothing
+      {"vite with yarn 1", with(kindBVite, {"--pm", "yarn"}), "yarn create vite*", false},
+      {"vite with pnpm", with(kindBVite, {"--pm", "pnpm"}), "pnpm dlx create-vite*", false},
+      // yarn 1 has no runner of its own for the React Native CLI: npx runs it
+      {"react native with yarn 1", with(kindC, {"--pm", "yarn"}), "npx @react-native-community/cli*", true},
+      {"create-react-app with pnpm", with(kindBCra, {"--pm", "pnpm"}), "npx *create-react-app*", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    emptyWork(scratch);
+    RunResult result = run(c.args, {"STANDIN_FAIL_MATCH=" + c.failing, "STANDIN_NPM_YES=false"});
+    EXPECT_EQ(result.exitStatus, 1) << result.out;
+    const Lines recorded = recordedCommands(scratch);
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "npm config get yes"), c.explained ? 1 : 0);
+    EXPECT_EQ(result.out.find("yes=false") != std::string::npos, c.explained) << result.out;
+  }
 }
 
 TEST_F(PackageManager, WithoutTheOptionTheManagerThatStartedTheToolIsTaken) {
