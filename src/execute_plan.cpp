@@ -373,11 +373,11 @@ struct Runner {
     std::vector<std::pair<std::string, std::string>> declared;
     for (const std::string& wanted : step.packages.packages) {
       const CapturedOutput answer = runCaptured(latestVersionQuery(wanted));
-      if (answer.interruptedBy != 0) return interrupted(answer.interruptedBy);
+      if (answer.interruptedBy != 0) return stopped(answer.interruptedBy);
       const std::string range = answer.succeeded ? caretRangeFrom(answer.out) : "";
       if (range.empty()) {
-        sayLine(tr("Fehler: die Registry nennt keine Version von %s (%s); es wird nicht eingetragen.",
-                   {wanted, commandLine(latestVersionQuery(wanted))}));
+        say(tr("Fehler: die Registry nennt keine Version von %s (%s); es wird nicht eingetragen.",
+               {wanted, commandLine(latestVersionQuery(wanted))}));
         ++state.failedCommands;
         continue;
       }
@@ -393,7 +393,7 @@ struct Runner {
                                          return std::nullopt;
                                        }});
     if (error) {
-      sayLine(tr("Fehler beim Eintragen der Abhängigkeiten: %s", {error->text}));
+      say(tr("Fehler beim Eintragen der Abhängigkeiten: %s", {error->text}));
       ++state.failedFiles;
     }
     return std::nullopt;
