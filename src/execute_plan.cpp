@@ -304,17 +304,19 @@ struct Runner {
     if (step.rule == FileStep::Rule::Replace) {
       // Written only after the generator made its directory: nothing of
       // the user's stood there when the checks looked.
-      const bool inLane = lane != Lane::None;
+      const bool afterGenerator = madeByGenerator(lane);
       // It holds what would be written already: it keeps its time stamp,
       // unless it changed since the check (then it is left as well, and said).
       if (forecast.entry == Forecast::Entry::Unchanged) {
-        if (!inLane && !stillAsInspected(step.path, forecast.inspected, walks)) changedMeanwhile(step.path, forecast);
+        if (!afterGenerator && !stillAsInspected(step.path, forecast.inspected, walks)) {
+          changedMeanwhile(step.path, forecast);
+        }
         return std::nullopt;
       }
       if (!forecast.rendered) return Outcome{2, step.path + ": not rendered before the run", 0};
       if (const Error* error = std::get_if<Error>(&*forecast.rendered)) return Outcome{2, error->text, 0};
       const std::string& text = std::get<std::string>(*forecast.rendered);
-      if (inLane) {
+      if (afterGenerator) {
         if (MaybeError error = writeProjectFile(step.path, text, walks)) return Outcome{2, error->text, 0};
         return std::nullopt;
       }
@@ -343,11 +345,11 @@ struct Runner {
   }
 
   void changedMeanwhile(const std::string& path, const Forecast& forecast) {
-    sayLine(forecast.inspected
-                ? tr("%s hat sich seit der Prüfung vor dem ersten Schritt verändert; geruest lässt es, wie es ist.",
-                     {shownName(path)})
-                : tr("%s ist seit der Prüfung vor dem ersten Schritt angelegt worden; geruest lässt es, wie es ist.",
-                     {shownName(path)}));
+    say(forecast.inspected
+            ? tr("%s hat sich seit der Prüfung vor dem ersten Schritt verändert; geruest lässt es, wie es ist.",
+                 {shownName(path)})
+            : tr("%s ist seit der Prüfung vor dem ersten Schritt angelegt worden; geruest lässt es, wie es ist.",
+                 {shownName(path)}));
     ++state.changedFiles;
   }
 
