@@ -77,8 +77,6 @@ struct Describer {
   }
 };
 
-std::string laneName(Lane lane) { return lane == Lane::Frontend ? tr("Frontend") : tr("Backend"); }
-
 std::string consentLine(Consent consent) {
   switch (consent) {
     case Consent::Given:
@@ -111,7 +109,7 @@ DryRun describePlan(const Plan& plan, const Preflight& checks, std::string_view 
     const Forecast& forecast = checks.steps[i];
     const Lane stepLane = plan.steps[i].lane;
     if (stepLane != lane && stepLane != Lane::None) {
-      dry.text += "  " + tr("Reihe %s, gleichzeitig mit den anderen Reihen:", {laneName(stepLane)}) + "\n";
+      dry.text += "  " + tr("Reihe %s, gleichzeitig mit den anderen Reihen:", {laneLabel(stepLane)}) + "\n";
       afterLanes = true;
       grouped = true;
     } else if (stepLane == Lane::None && afterLanes) {

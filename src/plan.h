@@ -68,6 +68,10 @@ enum class Lane { None, Frontend, Backend };
 // the run says nothing about what its steps meet.
 constexpr bool madeByGenerator(Lane lane) { return lane == Lane::Frontend; }
 
+// The name of a lane (Frontend or Backend), in its steps' lines and the dry
+// run: "Frontend", "Backend".
+std::string laneLabel(Lane lane);
+
 // Runs a generator that makes `directory` (frontend). It failed when the
 // command failed, or when no regular <directory>/package.json stands there
 // afterwards that was not there before: then no later step of its lane runs,

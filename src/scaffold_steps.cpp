@@ -37,7 +37,7 @@ FileStep fileIfMissing(std::string path, std::string_view text, std::shared_ptr<
 
 namespace {
 
-std::string backendLabel() { return tr("Backend"); }
+std::string backendLabel() { return laneLabel(Lane::Backend); }
 
 }  // namespace
 
@@ -87,7 +87,7 @@ std::vector<Step> sampleTest(std::string_view testTemplate, std::shared_ptr<cons
   };
 }
 
-std::string frontendLabel() { return tr("Frontend"); }
+std::string frontendLabel() { return laneLabel(Lane::Frontend); }
 
 Ports editorPorts(const Config& config) {
   return Ports{config.FrontendPort, config.BackendPort, config.Frontend, config.DirName, config.Manager};
