@@ -197,7 +197,7 @@ struct Runner {
 
     if (!result.succeeded) explainRefusedFetch(step.fetch);
     say(laneSkippedLine(step.directory, why));
-    state.closedLanes.push_back(step.lane);
+    state.closedLanes.push_back(lane);
     state.skippedDirectories.push_back(step.directory);
     // What the generator left where nothing was goes again, so that the same
     // command works once the cause is gone.

@@ -43,7 +43,7 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   };
   if (vite) {
     ViteFrontendCommands frontend = mediumProjectViteCommands(manager);
-    inFrontend(GeneratorStep{std::move(frontend.generator), "create-vite", "frontend", Lane::Frontend, "",
+    inFrontend(GeneratorStep{std::move(frontend.generator), "create-vite", "frontend", "",
                              frontendLabel(), consent("create-vite", runsThroughNpx(manager))});
     for (Step& step : yarnBerryFiles(config, "frontend")) inFrontend(std::move(step.action));
     // One install: adding the PWA plugin installs create-vite's dependencies
@@ -52,7 +52,7 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
     inFrontend(packageInstall(config, vitePackages(), frontendLabel()).action);
   } else {
     MediumFrontendCommands frontend = mediumProjectFrontendCommands(manager);
-    inFrontend(GeneratorStep{std::move(frontend.generator), "create-react-app", "frontend", Lane::Frontend,
+    inFrontend(GeneratorStep{std::move(frontend.generator), "create-react-app", "frontend",
                              frontendGit, frontendLabel(), consent("create-react-app", true)});
     inFrontend(RemoveGitStep{std::move(frontend.removeGit), frontendGit, frontendLabel()});
     // Its npm install gives way to the manager's, which writes its own lock file.

@@ -83,7 +83,6 @@ struct GeneratorStep {
   Command command;
   std::string name;       // as the messages name it: "create-react-app"
   std::string directory;  // "frontend"
-  Lane lane = Lane::None;
   // Whether <gitDir> existed before it ran is noted for the RemoveGitStep.
   std::string gitDir;
   std::string label;

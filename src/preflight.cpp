@@ -189,12 +189,12 @@ struct Simulation {
     }
   }
 
-  void operator()(const GeneratorStep& step, const Step&, Forecast& forecast) {
+  void operator()(const GeneratorStep& step, const Step& planned, Forecast& forecast) {
     // A package.json already there is never taken for the generator's work.
     if (project.inspect(joinPath(step.directory, "package.json")).kind == EntryKind::Missing) return;
     fail(forecast, Forecast::Effect::ClosesLane,
          laneSkippedLine(step.directory, generatorFailure(step, true, true, false)));
-    closed.push_back(step.lane);
+    closed.push_back(planned.lane);
   }
 
   void operator()(const FileStep& step, const Step& planned, Forecast& forecast) {
