@@ -470,11 +470,7 @@ void removeLeftovers(const Plan& plan) {
     it->second.emplace_back(slash == std::string_view::npos ? path : path.substr(slash + 1));
   };
   for (const Step& step : plan.steps) {
-    if (const auto* file = std::get_if<FileStep>(&step.action)) note(file->path);
-    if (const auto* edit = std::get_if<PackageJsonStep>(&step.action)) note(joinPath(edit->frontendDir, "package.json"));
-    if (const auto* edit = std::get_if<TextEditStep>(&step.action)) note(edit->path);
-    if (const auto* edit = std::get_if<PackageScriptsStep>(&step.action)) note(joinPath(edit->packageDir, "package.json"));
-    if (const auto* edit = std::get_if<DependenciesStep>(&step.action)) note(joinPath(edit->packages.dir, "package.json"));
+    if (std::optional<std::string> file = editedFile(step.action)) note(*file);
   }
   // A directory that is not there is looked for once, not again for each below it.
   WalkMemo walks;

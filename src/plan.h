@@ -197,5 +197,9 @@ struct Plan {
   std::vector<std::string> nextSteps;
 };
 
+// The file a step writes or edits in place (a project file, a package.json,
+// a generator's file); none for the other steps.
+std::optional<std::string> editedFile(const StepAction& action);
+
 // A step's failureText filled with the error.
 std::string failureLine(std::string_view failureText, const Error& error);

@@ -104,11 +104,10 @@ struct Simulation {
         default:
           break;
       }
-    } else if (const auto* scripts = std::get_if<PackageScriptsStep>(&step.action)) {
-      packageFileStops(joinPath(scripts->packageDir, "package.json"));
-    } else if (const auto* package = std::get_if<PackageJsonStep>(&step.action)) {
-      // The generator makes it: one that is absent is fine.
-      packageFileStops(joinPath(package->frontendDir, "package.json"));
+    } else if (std::holds_alternative<PackageScriptsStep>(step.action) ||
+               std::holds_alternative<PackageJsonStep>(step.action)) {
+      // The frontend's is the generator's to make: one that is absent is fine.
+      packageFileStops(*editedFile(step.action));
     } else if (const auto* file = std::get_if<FileStep>(&step.action)) {
       // Found at once rather than as an abort after every command. A step
       // that runs looks for itself (it walks to the file anyway).
