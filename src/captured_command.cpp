@@ -8,7 +8,6 @@
 #include <optional>
 #include <poll.h>
 #include <sys/signalfd.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,7 +63,7 @@ struct Watched {
 // SIGTERM first, SIGKILL once graceSeconds have passed after that too.
 Watched watch(pid_t pid, const Command& command, int output, int signals, bool passingOn, std::string& out) {
   Watched watched;
-  const int processFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  const int processFd = openProcess(pid);
   Clock::time_point limit = Clock::now() + std::chrono::seconds(capturedTimeLimitSeconds);
   std::optional<int> sentSignal;  // what the tool sent it, once it did
   bool outputOpen = true;

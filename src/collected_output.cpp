@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "safe_write.h"
+
 namespace {
 
 std::string temporaryDirectory() {
@@ -29,17 +31,10 @@ CollectedOutput::~CollectedOutput() {
 }
 
 void CollectedOutput::add(std::string_view line) {
+  if (fd_ < 0) return;
   std::string text(line);
   text += '\n';
-  std::string_view rest = text;
-  while (fd_ >= 0 && !rest.empty()) {
-    const ssize_t written = ::write(fd_, rest.data(), rest.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
+  writeAll(fd_, text);
 }
 
 std::string CollectedOutput::take() {

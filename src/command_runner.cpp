@@ -126,15 +126,9 @@ int stopThatCameEarly() {
 Ran runChild(const Command& command, const sigset_t& waitSignals) {
   if (int signal = pendingInterruption()) return Ran{"not started", signal};
   if (int signal = stopThatCameEarly()) return Ran{"not started", signal};
-  const std::string path = programPath(command);
-  if (path.empty()) return Ran{"exec: \"" + command.name + "\": executable file not found in $PATH"};
-  struct stat status {};
-  if (!command.workingDir.empty() && ::stat(command.workingDir.c_str(), &status) != 0) {
-    return Ran{pathError("chdir", command.workingDir, errno).text};
-  }
-  Spawned spawned = spawnCommand(path, command);
-  if (spawned.error != 0) return Ran{"fork/exec " + path + ": " + describeErrno(spawned.error)};
-  Ran ran = waitForChild(spawned.pid, command.name, waitSignals);
+  const StartedCommand started = startCommand(command);
+  if (started.pid < 0) return Ran{started.failure, started.interruptedBy};
+  Ran ran = waitForChild(started.pid, command.name, waitSignals);
   endLeftovers(command.name, ran.interruptedBy);
   return ran;
 }
@@ -227,8 +221,7 @@ CommandResult execCommand(const Command& command) {
   // Blocked from before the check for an interruption until the child is
   // reaped: a signal in between stays pending for the wait instead of being
   // recorded by the handler where nobody looks.
-  sigset_t waitSignals = caughtStopSignals();
-  sigaddset(&waitSignals, SIGCHLD);
+  const sigset_t waitSignals = commandWaitSignals();
   sigset_t previous;
   ::sigprocmask(SIG_BLOCK, &waitSignals, &previous);
   Ran ran = runChild(command, waitSignals);

@@ -14,6 +14,7 @@ namespace {
 struct Describer {
   std::string_view shownDir;
   const Forecast* forecast = nullptr;
+  std::optional<std::string> file;  // that the step writes or edits (editedFile)
 
   std::string shownPath(const std::string& path) const {
     return shownName(shownDir.empty() ? path : joinPath(shownDir, path));
@@ -61,23 +62,20 @@ struct Describer {
   }
   std::optional<std::string> operator()(const PackageJsonStep& step) const {
     return tr("Datei bearbeitet: %s (scripts.start und port %s)",
-              {shownPath(joinPath(step.frontendDir, "package.json")), std::to_string(step.frontendPort)});
+              {shownPath(*file), std::to_string(step.frontendPort)});
   }
   std::optional<std::string> operator()(const DependenciesStep& step) const {
     std::string names;
     for (const std::string& wanted : step.packages.packages) names += (names.empty() ? "" : ", ") + wanted;
     return tr("Datei bearbeitet: %s (%s eingetragen, nicht installiert: %s; die Versionen nennt die Registry)",
-              {shownPath(joinPath(step.packages.dir, "package.json")),
-               step.packages.dev ? "devDependencies" : "dependencies", names});
+              {shownPath(*file), step.packages.dev ? "devDependencies" : "dependencies", names});
   }
   std::optional<std::string> operator()(const PackageScriptsStep& step) const {
     std::string names;
     for (const auto& [name, command] : step.scripts) names += (names.empty() ? "" : ", ") + name;
-    return tr("Datei bearbeitet: %s (scripts %s)", {shownPath(joinPath(step.packageDir, "package.json")), names});
+    return tr("Datei bearbeitet: %s (scripts %s)", {shownPath(*file), names});
   }
 };
-
-std::string laneName(Lane lane) { return lane == Lane::Frontend ? tr("Frontend") : tr("Backend"); }
 
 std::string consentLine(Consent consent) {
   switch (consent) {
@@ -111,7 +109,7 @@ DryRun describePlan(const Plan& plan, const Preflight& checks, std::string_view 
     const Forecast& forecast = checks.steps[i];
     const Lane stepLane = plan.steps[i].lane;
     if (stepLane != lane && stepLane != Lane::None) {
-      dry.text += "  " + tr("Reihe %s, gleichzeitig mit den anderen Reihen:", {laneName(stepLane)}) + "\n";
+      dry.text += "  " + tr("Reihe %s, gleichzeitig mit den anderen Reihen:", {laneLabel(stepLane)}) + "\n";
       afterLanes = true;
       grouped = true;
     } else if (stepLane == Lane::None && afterLanes) {
@@ -121,7 +119,7 @@ DryRun describePlan(const Plan& plan, const Preflight& checks, std::string_view 
     lane = stepLane;
     if (!forecast.reached) continue;
     const std::string indent = grouped ? "    " : "  ";
-    const Describer describer{shownDir, &forecast};
+    const Describer describer{shownDir, &forecast, editedFile(plan.steps[i].action)};
     if (std::optional<std::string> line = std::visit(describer, plan.steps[i].action)) {
       // A step of several lines keeps them under it.
       for (std::size_t at = line->find('\n'); at != std::string::npos; at = line->find('\n', at + indent.size() + 1)) {

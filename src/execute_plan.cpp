@@ -49,10 +49,12 @@ int commandsOf(const Step& step) {
   return 0;
 }
 
-bool failed(const RunState& state) {
-  return state.failedCommands > 0 || state.failedFiles > 0 || state.changedFiles > 0 ||
-         !state.skippedDirectories.empty();
+// What failed, but for the files left because they changed meanwhile.
+int failures(const RunState& state) {
+  return state.failedCommands + state.failedFiles + static_cast<int>(state.skippedDirectories.size());
 }
+
+bool failed(const RunState& state) { return failures(state) > 0 || state.changedFiles > 0; }
 
 std::string interruptedLine(int signal) {
   return tr("Der Lauf wurde durch %s unterbrochen. Weitere Schritte werden nicht ausgeführt.", {signalName(signal)});
@@ -68,21 +70,11 @@ Outcome exitOne() { return Outcome{1, std::nullopt, 0}; }
 // Each step returns the outcome that ends the run early, or nothing.
 using Ended = std::optional<Outcome>;
 
-// After npx failed: npm's configuration may have forbidden the fetch.
-template <typename Say>
-void explainRefusedFetch(const std::optional<FetchConsent>& fetch, Say say) {
-  if (!fetch) return;
-  const CapturedOutput setting = runCaptured(fetch->query);
-  if (!setting.succeeded || trimWhiteSpace(setting.out) != "false") return;
-  say(tr("Die npm-Konfiguration sagt yes=false: npx holt %s nicht ohne Zustimmung. Erlauben für einen Lauf: "
-             "npm_config_yes=true vor den Befehl setzen (npm_config_yes=true geruest ...); auf Dauer: npm config set "
-             "yes true.",
-             {fetch->package}));
-}
-
-// A command a step of a lane starts, and what the step does once it ended.
+// A command a step of a lane starts (with its step line's label, for the
+// live view), and what the step does once it ended.
 struct Launch {
   Command command;
+  std::string label;
   std::function<Ended(const CommandResult&)> after;
 };
 
@@ -114,25 +106,28 @@ struct Runner {
     return interrupted(signal);
   }
 
-  // The last command announced, for the live view.
-  std::string announcedLabel{};
-  std::string announcedCommand{};
+  // After npx failed: npm's configuration may have forbidden the fetch.
+  void explainRefusedFetch(const std::optional<FetchConsent>& fetch) const {
+    if (!fetch) return;
+    const CapturedOutput setting = runCaptured(fetch->query);
+    if (!setting.succeeded || trimWhiteSpace(setting.out) != "false") return;
+    say(tr("Die npm-Konfiguration sagt yes=false: npx holt %s nicht ohne Zustimmung. Erlauben für einen Lauf: "
+           "npm_config_yes=true vor den Befehl setzen (npm_config_yes=true geruest ...); auf Dauer: npm config set "
+           "yes true.",
+           {fetch->package}));
+  }
 
   // Every command has its number from the plan, also one that is skipped.
   void announce(std::string_view label, const Command& command) {
     ++state.commandNumber;
-    if (state.display.live) {
-      announcedLabel = label;
-      announcedCommand = commandLine(command);
-    }
     if (state.display.steps) {
       say(stepLine(state.display, state.commandNumber, state.commandCount, label, commandLine(command)));
     }
   }
 
-  Ended launch(const Command& command, std::function<Ended(const CommandResult&)> after) {
+  Ended launch(const Command& command, std::string_view label, std::function<Ended(const CommandResult&)> after) {
     if (launched) {
-      *launched = Launch{command, std::move(after)};
+      *launched = Launch{command, std::string(label), std::move(after)};
       return std::nullopt;
     }
     return after(execCommand(command));
@@ -161,14 +156,14 @@ struct Runner {
   // `fetch` lives as long as the plan: it is looked at once the command ended.
   Ended runCommand(const Command& command, std::string_view label, const std::optional<FetchConsent>& fetch) {
     announce(label, command);
-    return launch(command, [this, &fetch](const CommandResult& result) -> Ended {
+    return launch(command, label, [this, &fetch](const CommandResult& result) -> Ended {
       if (result.interruptedBy != 0) {
         if (!result.succeeded) ++state.failedCommands;
         return stopped(result.interruptedBy);
       }
       if (!result.succeeded) {
         ++state.failedCommands;
-        explainRefusedFetch(fetch, [this](std::string_view line) { say(line); });
+        explainRefusedFetch(fetch);
       }
       return std::nullopt;
     });
@@ -183,7 +178,7 @@ struct Runner {
     }();
     if (!step.gitDir.empty()) state.gitExistedBefore = inspectEntry(step.gitDir).kind != EntryKind::Missing;
     announce(step.label, step.command);
-    return launch(step.command, [this, &step, package, before, packageBefore](const CommandResult& result) {
+    return launch(step.command, step.label, [this, &step, package, before, packageBefore](const CommandResult& result) {
       return generatorEnded(step, package, before, packageBefore, result);
     });
   }
@@ -200,9 +195,9 @@ struct Runner {
         generatorFailure(step, packageBefore, result.succeeded, inspectEntry(package).kind == EntryKind::RegularFile);
     if (why.empty()) return std::nullopt;
 
-    if (!result.succeeded) explainRefusedFetch(step.fetch, [this](std::string_view line) { say(line); });
+    if (!result.succeeded) explainRefusedFetch(step.fetch);
     say(laneSkippedLine(step.directory, why));
-    state.closedLanes.push_back(step.lane);
+    state.closedLanes.push_back(lane);
     state.skippedDirectories.push_back(step.directory);
     // What the generator left where nothing was goes again, so that the same
     // command works once the cause is gone.
@@ -280,9 +275,7 @@ struct Runner {
         if (staged.whyNot) {
           ++state.commandNumber;
           removeMadeRepository(step, staged.whyNot);
-          sayLine(staged.remedy);
-          sayLine(byHandLine(step));
-          state.noRepository = true;
+          none(staged.remedy);
           return std::nullopt;
         }
       }
@@ -304,17 +297,19 @@ struct Runner {
     if (step.rule == FileStep::Rule::Replace) {
       // Written only after the generator made its directory: nothing of
       // the user's stood there when the checks looked.
-      const bool inLane = lane != Lane::None;
+      const bool afterGenerator = madeByGenerator(lane);
       // It holds what would be written already: it keeps its time stamp,
       // unless it changed since the check (then it is left as well, and said).
       if (forecast.entry == Forecast::Entry::Unchanged) {
-        if (!inLane && !stillAsInspected(step.path, forecast.inspected, walks)) changedMeanwhile(step.path, forecast);
+        if (!afterGenerator && !stillAsInspected(step.path, forecast.inspected, walks)) {
+          changedMeanwhile(step.path, forecast);
+        }
         return std::nullopt;
       }
       if (!forecast.rendered) return Outcome{2, step.path + ": not rendered before the run", 0};
       if (const Error* error = std::get_if<Error>(&*forecast.rendered)) return Outcome{2, error->text, 0};
       const std::string& text = std::get<std::string>(*forecast.rendered);
-      if (inLane) {
+      if (afterGenerator) {
         if (MaybeError error = writeProjectFile(step.path, text, walks)) return Outcome{2, error->text, 0};
         return std::nullopt;
       }
@@ -343,11 +338,11 @@ struct Runner {
   }
 
   void changedMeanwhile(const std::string& path, const Forecast& forecast) {
-    sayLine(forecast.inspected
-                ? tr("%s hat sich seit der Prüfung vor dem ersten Schritt verändert; geruest lässt es, wie es ist.",
-                     {shownName(path)})
-                : tr("%s ist seit der Prüfung vor dem ersten Schritt angelegt worden; geruest lässt es, wie es ist.",
-                     {shownName(path)}));
+    say(forecast.inspected
+            ? tr("%s hat sich seit der Prüfung vor dem ersten Schritt verändert; geruest lässt es, wie es ist.",
+                 {shownName(path)})
+            : tr("%s ist seit der Prüfung vor dem ersten Schritt angelegt worden; geruest lässt es, wie es ist.",
+                 {shownName(path)}));
     ++state.changedFiles;
   }
 
@@ -373,11 +368,11 @@ struct Runner {
     std::vector<std::pair<std::string, std::string>> declared;
     for (const std::string& wanted : step.packages.packages) {
       const CapturedOutput answer = runCaptured(latestVersionQuery(wanted));
-      if (answer.interruptedBy != 0) return interrupted(answer.interruptedBy);
+      if (answer.interruptedBy != 0) return stopped(answer.interruptedBy);
       const std::string range = answer.succeeded ? caretRangeFrom(answer.out) : "";
       if (range.empty()) {
-        sayLine(tr("Fehler: die Registry nennt keine Version von %s (%s); es wird nicht eingetragen.",
-                   {wanted, commandLine(latestVersionQuery(wanted))}));
+        say(tr("Fehler: die Registry nennt keine Version von %s (%s); es wird nicht eingetragen.",
+               {wanted, commandLine(latestVersionQuery(wanted))}));
         ++state.failedCommands;
         continue;
       }
@@ -393,7 +388,7 @@ struct Runner {
                                          return std::nullopt;
                                        }});
     if (error) {
-      sayLine(tr("Fehler beim Eintragen der Abhängigkeiten: %s", {error->text}));
+      say(tr("Fehler beim Eintragen der Abhängigkeiten: %s", {error->text}));
       ++state.failedFiles;
     }
     return std::nullopt;
@@ -475,11 +470,7 @@ void removeLeftovers(const Plan& plan) {
     it->second.emplace_back(slash == std::string_view::npos ? path : path.substr(slash + 1));
   };
   for (const Step& step : plan.steps) {
-    if (const auto* file = std::get_if<FileStep>(&step.action)) note(file->path);
-    if (const auto* edit = std::get_if<PackageJsonStep>(&step.action)) note(joinPath(edit->frontendDir, "package.json"));
-    if (const auto* edit = std::get_if<TextEditStep>(&step.action)) note(edit->path);
-    if (const auto* edit = std::get_if<PackageScriptsStep>(&step.action)) note(joinPath(edit->packageDir, "package.json"));
-    if (const auto* edit = std::get_if<DependenciesStep>(&step.action)) note(joinPath(edit->packages.dir, "package.json"));
+    if (std::optional<std::string> file = editedFile(step.action)) note(*file);
   }
   // A directory that is not there is looked for once, not again for each below it.
   WalkMemo walks;
@@ -508,9 +499,9 @@ struct Cursor {
   bool failed = false;  // something of this lane failed: its output shows at once
   bool done = false;
   bool shown = false;  // its collected output
-  // For the live view: the command that runs, since when, and the lane's time.
+  // For the live view: the label of the command that runs (or ran last),
+  // its number, since when, and the lane's time.
   std::string label;
-  std::string commandText;
   int number = 0;
   std::chrono::steady_clock::time_point since{}, doneAt{};
 };
@@ -518,10 +509,6 @@ struct Cursor {
 bool laneClosed(const RunState& state, Lane lane) {
   return lane != Lane::None &&
          std::find(state.closedLanes.begin(), state.closedLanes.end(), lane) != state.closedLanes.end();
-}
-
-int failures(const RunState& state) {
-  return state.failedCommands + state.failedFiles + static_cast<int>(state.skippedDirectories.size());
 }
 
 // Runs the lane steps of a section of the plan: each lane in its own order,
@@ -592,8 +579,7 @@ struct Section {
     if (started.pid > 0) {
       cursor.running = started.pid;
       cursor.launch = std::move(launch);
-      cursor.label = runner.announcedLabel;
-      cursor.commandText = runner.announcedCommand;
+      cursor.label = cursor.launch->label;
       cursor.number = runner.state.commandNumber;
       cursor.since = std::chrono::steady_clock::now();
       return;
@@ -636,8 +622,8 @@ struct Section {
     const auto since = [](auto from, auto to) { return std::chrono::duration_cast<std::chrono::milliseconds>(to - from); };
     for (const Cursor& cursor : cursors) {
       if (cursor.running > 0) {
-        lines.push_back(liveStatusLine(cursor.number, runner.state.commandCount, cursor.label, cursor.commandText,
-                                       since(cursor.since, now)));
+        lines.push_back(liveStatusLine(cursor.number, runner.state.commandCount, cursor.label,
+                                       commandLine(cursor.launch->command), since(cursor.since, now)));
       } else if (cursor.done && !cursor.label.empty()) {
         lines.push_back(liveDoneLine(cursor.label, since(started, cursor.doneAt)));
       } else {

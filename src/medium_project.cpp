@@ -43,8 +43,8 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   if (vite) {
     Command generator = viteGenerator(manager);
     std::optional<FetchConsent> consent = npxConsent(generator, "create-vite");
-    inFrontend(GeneratorStep{std::move(generator), "create-vite", "frontend", Lane::Frontend, "", frontendLabel(),
-                             std::move(consent)});
+    inFrontend(
+        GeneratorStep{std::move(generator), "create-vite", "frontend", "", frontendLabel(), std::move(consent)});
     for (Step& step : yarnBerryFiles(config, "frontend")) inFrontend(std::move(step));
     // One install: adding the PWA plugin installs create-vite's dependencies
     // with it (create-vite installs nothing itself); --no-install declares
@@ -53,8 +53,8 @@ Plan initializeMediumProject(const Config& config, const ProjectPlace& place) {
   } else {
     MediumFrontendCommands frontend = mediumProjectFrontendCommands();
     std::optional<FetchConsent> consent = npxConsent(frontend.generator, "create-react-app");
-    inFrontend(GeneratorStep{std::move(frontend.generator), "create-react-app", "frontend", Lane::Frontend,
-                             frontendGit, frontendLabel(), std::move(consent)});
+    inFrontend(GeneratorStep{std::move(frontend.generator), "create-react-app", "frontend", frontendGit,
+                             frontendLabel(), std::move(consent)});
     inFrontend(RemoveGitStep{std::move(frontend.removeGit), frontendGit, frontendLabel()});
     // Its npm install gives way to the manager's, which writes its own lock file.
     if (manager != PackageManager::Npm) {

@@ -68,6 +68,10 @@ enum class Lane { None, Frontend, Backend };
 // the run says nothing about what its steps meet.
 constexpr bool madeByGenerator(Lane lane) { return lane == Lane::Frontend; }
 
+// The name of a lane (Frontend or Backend), in its steps' lines and the dry
+// run: "Frontend", "Backend".
+std::string laneLabel(Lane lane);
+
 // Runs a generator that makes `directory` (frontend). It failed when the
 // command failed, or when no regular <directory>/package.json stands there
 // afterwards that was not there before: then no later step of its lane runs,
@@ -79,7 +83,6 @@ struct GeneratorStep {
   Command command;
   std::string name;       // as the messages name it: "create-react-app"
   std::string directory;  // "frontend"
-  Lane lane = Lane::None;
   // Whether <gitDir> existed before it ran is noted for the RemoveGitStep.
   std::string gitDir;
   std::string label;
@@ -193,6 +196,10 @@ struct Plan {
   // What to do next, printed after a run without failures.
   std::vector<std::string> nextSteps;
 };
+
+// The file a step writes or edits in place (a project file, a package.json,
+// a generator's file); none for the other steps.
+std::optional<std::string> editedFile(const StepAction& action);
 
 // A step's failureText filled with the error.
 std::string failureLine(std::string_view failureText, const Error& error);

@@ -104,11 +104,10 @@ struct Simulation {
         default:
           break;
       }
-    } else if (const auto* scripts = std::get_if<PackageScriptsStep>(&step.action)) {
-      packageFileStops(joinPath(scripts->packageDir, "package.json"));
-    } else if (const auto* package = std::get_if<PackageJsonStep>(&step.action)) {
-      // The generator makes it: one that is absent is fine.
-      packageFileStops(joinPath(package->frontendDir, "package.json"));
+    } else if (std::holds_alternative<PackageScriptsStep>(step.action) ||
+               std::holds_alternative<PackageJsonStep>(step.action)) {
+      // The frontend's is the generator's to make: one that is absent is fine.
+      packageFileStops(*editedFile(step.action));
     } else if (const auto* file = std::get_if<FileStep>(&step.action)) {
       // Found at once rather than as an abort after every command. A step
       // that runs looks for itself (it walks to the file anyway).
@@ -189,12 +188,12 @@ struct Simulation {
     }
   }
 
-  void operator()(const GeneratorStep& step, const Step&, Forecast& forecast) {
+  void operator()(const GeneratorStep& step, const Step& planned, Forecast& forecast) {
     // A package.json already there is never taken for the generator's work.
     if (project.inspect(joinPath(step.directory, "package.json")).kind == EntryKind::Missing) return;
     fail(forecast, Forecast::Effect::ClosesLane,
          laneSkippedLine(step.directory, generatorFailure(step, true, true, false)));
-    closed.push_back(step.lane);
+    closed.push_back(planned.lane);
   }
 
   void operator()(const FileStep& step, const Step& planned, Forecast& forecast) {

@@ -35,9 +35,10 @@ struct Forecast {
   // A project file (Replace): the rendered text that the run writes, or the
   // error that aborts it.
   std::optional<std::variant<std::string, Error>> rendered;
-  // A project file outside a lane: the entry the check saw at the name
-  // (none: the name was free). The run writes only over that one, or where
-  // the name is still free, so that the consent holds until the write.
+  // A project file outside a generator's lane: the entry the check saw at
+  // the name (none: the name was free). The run writes only over that one,
+  // or where the name is still free, so that the consent holds until the
+  // write.
   std::optional<FileIdentity> inspected;
   // A failure the run will meet here: the line it prints (an abort as
   // "panic: <text>"), and what that does to the run.

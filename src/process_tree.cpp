@@ -84,8 +84,6 @@ std::vector<ProcessEntry> treesOf(const std::vector<ProcessEntry>& entries, cons
   return found;
 }
 
-int openProcess(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
-
 bool parentIs(pid_t pid, pid_t parent) {
   ProcessEntry now;
   return readEntry(pid, now) && now.parent == parent;
@@ -239,6 +237,8 @@ std::string killedLine(const std::string& name, int stopSignal) {
 }
 
 }  // namespace
+
+int openProcess(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
 bool adoptOrphans() { return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0; }
 

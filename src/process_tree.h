@@ -25,6 +25,10 @@
 // killed with SIGKILL.
 inline constexpr int graceSeconds = 5;
 
+// A descriptor that stands for the process (pidfd_open), or -1 with errno
+// (ESRCH: it is gone; ENOSYS: the system has none). The caller closes it.
+int openProcess(pid_t pid);
+
 // Makes the tool the reaper of the orphans of what it starts
 // (PR_SET_CHILD_SUBREAPER). Idempotent; false where the system refuses.
 bool adoptOrphans();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "messages.h"
+#include "text.h"
 
 namespace {
 
@@ -67,9 +68,7 @@ namespace {
 // ellipsis where some were left out.
 std::string cutTo(std::string_view text, int columns) {
   if (columns <= 0) return {};
-  std::size_t characters = 0;
-  for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
-  if (characters <= static_cast<std::size_t>(columns)) return std::string(text);
+  if (characterCount(text) <= static_cast<std::size_t>(columns)) return std::string(text);
   std::string cut;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {

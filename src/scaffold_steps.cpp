@@ -7,6 +7,7 @@
 #include "node_tools.h"
 #include "project_fields.h"
 #include "shell_words.h"
+#include "text.h"
 #include "textbausteine/backend_eslint_config.h"
 #include "textbausteine/backend_ts_config.h"
 
@@ -36,7 +37,7 @@ FileStep fileIfMissing(std::string path, std::string_view text, std::shared_ptr<
 
 namespace {
 
-std::string backendLabel() { return tr("Backend"); }
+std::string backendLabel() { return laneLabel(Lane::Backend); }
 
 }  // namespace
 
@@ -90,7 +91,7 @@ std::vector<Step> sampleTest(std::string_view testTemplate, std::shared_ptr<cons
   };
 }
 
-std::string frontendLabel() { return tr("Frontend"); }
+std::string frontendLabel() { return laneLabel(Lane::Frontend); }
 
 Ports editorPorts(const Config& config) {
   return Ports{config.FrontendPort, config.BackendPort, config.Frontend, config.DirName, config.Manager};
@@ -103,17 +104,6 @@ Step repositoryStep(const ProjectPlace& place, std::vector<std::string> nestedRe
   return RepositoryStep{std::move(git), std::move(nestedRepositories), tr("Git"), inProject(place, "", byHand)};
 }
 
-namespace {
-
-// Characters, not bytes: the labels' umlauts take two bytes and one column.
-std::size_t columns(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-
-}  // namespace
-
 std::string inProject(const ProjectPlace& place, std::string_view directory, std::string_view commands) {
   // Relative to where the tool was started, so that the line can be pasted
   // into the same shell.
@@ -125,11 +115,11 @@ std::string inProject(const ProjectPlace& place, std::string_view directory, std
 
 std::vector<std::string> nextStepLines(const ProjectPlace& place, const std::vector<NextStep>& steps) {
   std::size_t width = 0;
-  for (const NextStep& step : steps) width = std::max(width, columns(step.label));
+  for (const NextStep& step : steps) width = std::max(width, characterCount(step.label));
   std::vector<std::string> lines = {tr("Nächste Schritte:")};
   for (const NextStep& step : steps) {
     const std::string text = step.inProject ? inProject(place, *step.inProject, step.text) : step.text;
-    lines.push_back("  " + step.label + ":" + std::string(width - columns(step.label) + 1, ' ') + text);
+    lines.push_back("  " + step.label + ":" + std::string(width - characterCount(step.label) + 1, ' ') + text);
   }
   return lines;
 }

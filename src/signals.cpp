@@ -51,13 +51,6 @@ bool setDisposition(int signal, void (*handler)(int)) {
   return before.sa_handler == SIG_IGN;
 }
 
-void ignore(int signal) {
-  struct sigaction action {};
-  action.sa_handler = SIG_IGN;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
-}
-
 // Ignored by the tool, at their default again for the children, unless
 // whoever started us ignored them already.
 void ignoreForTheToolAlone(int signal) {
@@ -82,7 +75,7 @@ void installSignalHandling() {
     // this signal away; that choice holds for us and for our children.
     if (sigismember(&starting.mask, signal)) continue;
     if (setDisposition(signal, recordInterruption)) {  // the handler only records
-      ignore(signal);
+      setDisposition(signal, SIG_IGN);
       continue;
     }
     sigaddset(&starting.caught, signal);

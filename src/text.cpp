@@ -159,3 +159,9 @@ std::string shownName(std::string_view text) {
   }
   return shown + "'";
 }
+
+std::size_t characterCount(std::string_view text) {
+  std::size_t characters = 0;
+  for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
+  return characters;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,3 +27,8 @@ std::string shownName(std::string_view text);
 
 // Whether shownName would change the text.
 bool hasControlCharacters(std::string_view text);
+
+// The characters of UTF-8 text (each a lead byte), which is the columns it
+// takes for the labels and lines the tool prints: their umlauts take two
+// bytes and one column.
+std::size_t characterCount(std::string_view text);

@@ -72,22 +72,44 @@ bool holdsLine(const std::string& out, const std::string& line) {
 }
 
 TEST_F(FilesAsInspected, FilesMadeWhileNpmRunsAreNotReplaced) {
-  RunResult result = runChangingMeanwhile(smallYes, [&] {
-    writeFile(at("Dockerfile"), "FROM mine\n");
-    writeFile(at("backend/src/index.ts"), "// mine\n");
-  });
-  EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(readFile(at("Dockerfile")), "FROM mine\n");
-  EXPECT_EQ(readFile(at("backend/src/index.ts")), "// mine\n");
-  EXPECT_TRUE(holdsLine(result.out, leftLine("Dockerfile", false))) << result.out;
-  EXPECT_TRUE(holdsLine(result.out, leftLine("backend/src/index.ts", false))) << result.out;
-  EXPECT_TRUE(holdsLine(result.out, "Das Projekt wurde mit Fehlern erstellt: 2 Dateien blieben, weil sie sich seit "
-                                    "der Prüfung verändert haben."))
-      << result.out;
-  // The others are written as always.
-  EXPECT_NE(readFile(at("docker-compose.yml")).find("traefik.http.routers.shop.rule"), std::string::npos);
-  EXPECT_EQ(temporaryFiles(scratch.work), Lines{});
+  struct Case {
+    std::string what;
+    Lines args;
+    Lines made;         // while the backend's install runs
+    std::string after;  // the line their lines follow: in kind b, the backend's block
+  };
+  // Kind b's backend files are written in the backend's lane, beside the frontend's.
+  const Case cases[] = {
+      {"kind a", smallYes, {"Dockerfile", "backend/src/index.ts"}, ""},
+      {"kind b's backend lane", mediumYes, {"backend/tsconfig.json", "backend/src/index.ts"},
+       "standin: " + mediumExpressDevTools},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    emptyWork(scratch);
+    fs::remove(scratch.root / "marker");
+    fs::remove(scratch.root / "release");
+    RunResult result = runChangingMeanwhile(c.args, [&] {
+      for (const std::string& path : c.made) writeFile(at(path), "// mine\n");
+    });
+    EXPECT_EQ(result.exitStatus, 1) << result.out << result.err;
+    EXPECT_EQ(result.err, "");
+    for (const std::string& path : c.made) {
+      EXPECT_EQ(readFile(at(path)), "// mine\n") << path;
+      EXPECT_TRUE(holdsLine(result.out, leftLine(path, false))) << result.out;
+    }
+    if (!c.after.empty()) {
+      std::string lines = c.after + "\n";
+      for (const std::string& path : c.made) lines += leftLine(path, false) + "\n";
+      EXPECT_NE(result.out.find(lines), std::string::npos) << result.out;
+    }
+    EXPECT_TRUE(holdsLine(result.out, "Das Projekt wurde mit Fehlern erstellt: 2 Dateien blieben, weil sie sich seit "
+                                      "der Prüfung verändert haben."))
+        << result.out;
+    // The others are written as always.
+    EXPECT_NE(readFile(at("docker-compose.yml")).find("traefik.http.routers.shop.rule"), std::string::npos);
+    EXPECT_EQ(temporaryFiles(scratch.work), Lines{});
+  }
 }
 
 TEST_F(FilesAsInspected, FilesChangedWhileNpmRunsAreNotReplaced) {

@@ -36,10 +36,11 @@ class Lanes : public ::testing::Test {
   void SetUp() override { scratch = makeScratch(); }
   void TearDown() override { removeScratch(scratch); }
 
-  RunResult run(const std::string& frontend, std::vector<std::string> env) {
+  RunResult run(const std::string& frontend, std::vector<std::string> env, const Lines& extra = {}) {
     RunOptions options;
     options.env = std::move(env);
     options.args = {"-y", "-k", "b", "--name", "shop", "-s", "express", "--frontend", frontend};
+    options.args.insert(options.args.end(), extra.begin(), extra.end());
     return runGeruest(scratch, "", options);
   }
   Scratch scratch;
@@ -135,6 +136,43 @@ TEST_F(Lanes, PipedOutputIsThatOfTheLanesInOrderButForWhereTheBackendsBlockStand
       EXPECT_EQ(lanes.out, sequential.out);
     }
   }
+}
+
+// --no-install asks the registry from within the lanes: what the backend's
+// questions bring stands in its block, and a stop while one is asked is
+// said once.
+TEST_F(Lanes, TheBackendsRegistryQuestionsKeepToItsBlock) {
+  const std::string unknown = "Fehler: die Registry nennt keine Version von express (npm view express version --json); "
+                              "es wird nicht eingetragen.\n";
+  const std::string failing = "STANDIN_FAIL_MATCH=npm view express *";
+  RunResult sequential = run("vite", {failing, inOrder}, {"--no-install"});
+  EXPECT_EQ(sequential.exitStatus, 1) << sequential.out;
+  const std::size_t from = sequential.out.find("standin: npm init -y\n");
+  ASSERT_NE(from, std::string::npos) << sequential.out;
+  const std::size_t to = sequential.out.find(unknown, from);
+  ASSERT_NE(to, std::string::npos) << sequential.out;
+  const std::string block = sequential.out.substr(from, to + unknown.size() - from);
+  std::string rest = sequential.out;
+  rest.erase(from, block.size());
+
+  emptyWork(scratch);
+  RunResult lanes = run("vite", {failing}, {"--no-install"});
+  EXPECT_EQ(lanes.exitStatus, 1) << lanes.out;
+  EXPECT_TRUE(blockAndRest(lanes.out, block, rest));
+
+  emptyWork(scratch);
+  const fs::path marker = scratch.root / "marker";
+  RunOptions options;
+  options.env = {"STANDIN_MARKER=" + marker.string(), "STANDIN_HOLD_MATCH=npm view express *",
+                 "STANDIN_RELEASE=" + (scratch.root / "never").string()};
+  options.args = {"-y", "-k", "b", "--name", "shop", "-s", "express", "--frontend", "vite", "--no-install"};
+  Started started = startGeruest(scratch, "", options);
+  waitForText(marker, "held npm view express");
+  ::kill(started.pid, SIGTERM);
+  RunResult stopped = finishGeruest(started);
+  EXPECT_EQ(stopped.signal, SIGTERM);
+  EXPECT_TRUE(stopped.out.ends_with("standin: npm init -y\n" + interruptedLine("SIGTERM"))) << stopped.out;
+  EXPECT_EQ(stopped.out.find(interruptedLine("SIGTERM")), stopped.out.rfind(interruptedLine("SIGTERM"))) << stopped.out;
 }
 
 // A stop signal while both lanes' commands run reaches both, and what each
