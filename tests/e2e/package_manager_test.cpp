@@ -14,11 +14,8 @@ using namespace e2e;
 
 namespace {
 
-class PackageManager : public ::testing::Test {
+class PackageManager : public InScratch {
  protected:
-  void SetUp() override { scratch = makeScratch(); }
-  void TearDown() override { removeScratch(scratch); }
-
   RunResult run(std::vector<std::string> args, std::vector<std::string> env = {}) {
     RunOptions options;
     options.args = std::move(args);
@@ -27,9 +24,6 @@ class PackageManager : public ::testing::Test {
     options.env.push_back("STANDIN_CRA_NPM_INSTALL=1");
     return runGeruest(scratch, "", options);
   }
-  fs::path at(const std::string& path) const { return scratch.work / path; }
-  std::string file(const std::string& path) const { return readFile(at(path)); }
-  bool exists(const std::string& path) const { return fs::exists(fs::symlink_status(at(path))); }
 
   // The lines of the output from "Nächste Schritte:" on.
   static Lines nextSteps(const std::string& out) {
@@ -37,8 +31,6 @@ class PackageManager : public ::testing::Test {
     auto heading = std::find(lines.begin(), lines.end(), "Nächste Schritte:");
     return Lines(heading == lines.end() ? lines.end() : heading + 1, lines.end());
   }
-
-  Scratch scratch;
 };
 
 const std::vector<std::string> kindA = {"--yes", "-k", "a", "--name", "shop", "-s", "express"};
@@ -226,7 +218,7 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
       }
     }
     if (c.lockFile.empty()) {
-      EXPECT_TRUE(exists("MyReactNativeApp/.npmrc") == (c.args.back() == "pnpm"));
+      EXPECT_TRUE(entryExists("MyReactNativeApp/.npmrc") == (c.args.back() == "pnpm"));
       continue;
     }
     const std::string dockerfile = file("Dockerfile");
@@ -250,11 +242,11 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
       EXPECT_EQ(dockerfile.find("RUN npm run"), std::string::npos);
       EXPECT_EQ(dockerfile.find("\"npm run"), std::string::npos);
       // the stand-ins write the lock file where the manager installs; create-react-app's npm one is gone
-      EXPECT_TRUE(exists("backend/" + c.lockFile));
-      if (exists("frontend")) {
-        EXPECT_TRUE(exists("frontend/" + c.lockFile));
-        EXPECT_FALSE(exists("frontend/package-lock.json"));
-        EXPECT_FALSE(exists("frontend/node_modules"));
+      EXPECT_TRUE(entryExists("backend/" + c.lockFile));
+      if (entryExists("frontend")) {
+        EXPECT_TRUE(entryExists("frontend/" + c.lockFile));
+        EXPECT_FALSE(entryExists("frontend/package-lock.json"));
+        EXPECT_FALSE(entryExists("frontend/node_modules"));
       }
     }
     const nlohmann::json tasks = nlohmann::json::parse(file(".vscode/tasks.json"));
@@ -272,7 +264,7 @@ TEST_F(PackageManager, Yarn2AndLaterKeepNodeModulesBesideEachPackageJson) {
   for (const char* dir : {"backend", "frontend"}) {
     SCOPED_TRACE(dir);
     EXPECT_NE(file(std::string(dir) + "/.yarnrc.yml").find("\nnodeLinker: node-modules\n"), std::string::npos);
-    EXPECT_TRUE(exists(std::string(dir) + "/yarn.lock"));
+    EXPECT_TRUE(entryExists(std::string(dir) + "/yarn.lock"));
   }
   const std::string dockerfile = file("Dockerfile");
   EXPECT_NE(dockerfile.find("COPY backend/package.json backend/yarn.lock backend/.yarnrc.yml ./"), std::string::npos);
@@ -283,7 +275,7 @@ TEST_F(PackageManager, Yarn2AndLaterKeepNodeModulesBesideEachPackageJson) {
   // yarn 1 gets none of this
   emptyWork(scratch);
   ASSERT_EQ(run(with(kindA, {"--pm", "yarn"})).exitStatus, 0);
-  EXPECT_FALSE(exists("backend/.yarnrc.yml"));
+  EXPECT_FALSE(entryExists("backend/.yarnrc.yml"));
   EXPECT_EQ(file(".gitignore").find(".yarn"), std::string::npos);
 }
 
@@ -294,11 +286,11 @@ TEST_F(PackageManager, PnpmLaysOutNodeModulesFlatWhereReactScriptsOrReactNativeN
   EXPECT_NE(file("Dockerfile").find("COPY frontend/package.json frontend/pnpm-lock.yaml frontend/.npmrc ./"),
             std::string::npos);
   EXPECT_NE(file("Dockerfile").find("COPY backend/package.json backend/pnpm-lock.yaml ./"), std::string::npos);
-  EXPECT_FALSE(exists("backend/.npmrc"));
+  EXPECT_FALSE(entryExists("backend/.npmrc"));
   // Vite and the backend keep pnpm's own layout
   emptyWork(scratch);
   ASSERT_EQ(run(with(kindBVite, {"--pm", "pnpm"})).exitStatus, 0);
-  EXPECT_FALSE(exists("frontend/.npmrc"));
+  EXPECT_FALSE(entryExists("frontend/.npmrc"));
   EXPECT_NE(file("Dockerfile").find("COPY frontend/package.json frontend/pnpm-lock.yaml ./"), std::string::npos);
   emptyWork(scratch);
   ASSERT_EQ(run(with(kindC, {"--pm", "pnpm"})).exitStatus, 0);
@@ -466,7 +458,7 @@ TEST_F(PackageManager, NoInstallDeclaresEveryDependencyAndTheNextStepsBeginWithT
     Lines next = nextSteps(result.out);
     ASSERT_GE(next.size(), c.firstNextSteps.size());
     EXPECT_EQ(Lines(next.begin(), next.begin() + static_cast<long>(c.firstNextSteps.size())), c.firstNextSteps);
-    if (!exists("backend")) continue;
+    if (!entryExists("backend")) continue;
     // The ranges an install would write, each in its own list.
     const nlohmann::json package = nlohmann::json::parse(file("backend/package.json"));
     EXPECT_EQ(package["dependencies"]["express"], "^1.2.3");
@@ -474,7 +466,7 @@ TEST_F(PackageManager, NoInstallDeclaresEveryDependencyAndTheNextStepsBeginWithT
     EXPECT_EQ(package["devDependencies"]["@types/node"], "^1.2.3");
     EXPECT_FALSE(package["dependencies"].contains("typescript"));
     EXPECT_EQ(package["scripts"]["dev"], "nodemon --watch src --ext ts,json --exec ts-node src/index.ts");
-    if (exists("frontend/vite.config.ts")) {
+    if (entryExists("frontend/vite.config.ts")) {
       const nlohmann::json frontend = nlohmann::json::parse(file("frontend/package.json"));
       EXPECT_EQ(frontend["devDependencies"]["vite-plugin-pwa"], "^1.2.3");
       EXPECT_EQ(frontend["scripts"]["dev"], "vite");  // create-vite's own, kept

@@ -16,14 +16,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-class SmallWebProject : public ::testing::Test {
+class SmallWebProject : public InScratch {
  protected:
-  void SetUp() override { scratch = makeScratch(); }
-  void TearDown() override { removeScratch(scratch); }
   RunResult run(const std::string& input, const RunOptions& options = {}) { return runGeruest(scratch, input, options); }
-  fs::path at(const std::string& relative) const { return scratch.work / relative; }
-  std::string file(const std::string& relative) const { return readFile(at(relative)); }
-  Scratch scratch;
 };
 
 std::string input(const std::string& server) { return "a\nshop\n" + server + "\n\n"; }
