@@ -224,16 +224,23 @@ std::string directoryAtFileLine(const std::string& path);
 
 // The backend's linter, last of its development tools.
 inline const std::string lintTools = "eslint@10 @eslint/js@10 typescript-eslint";
-// The command lines the stand-ins see: the express backend's packages and
-// its development tools (the small kind's, which also compresses, and the
-// medium kind's), and the React Native kind's one command.
-inline const std::string expressInstall = "npm install --prefix backend express dotenv compression";
-inline const std::string expressDevTools =
-    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/compression "
-    "@types/node " + lintTools;
-inline const std::string mediumExpressInstall = "npm install --prefix backend express dotenv";
-inline const std::string mediumExpressDevTools =
-    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/node " + lintTools;
+// The express backend's packages and its development tools, as every
+// manager is given them: the small kind's, which also compresses, and the
+// medium kind's.
+inline const std::string expressPackages = "express dotenv compression";
+inline const std::string expressDevPackages =
+    "nodemon typescript@5 ts-node @types/express @types/compression @types/node " + lintTools;
+inline const std::string mediumExpressPackages = "express dotenv";
+inline const std::string mediumExpressDevPackages = "nodemon typescript@5 ts-node @types/express @types/node " + lintTools;
+// The fastify backend's, the same in both kinds.
+inline const std::string fastifyPackages = "fastify dotenv";
+inline const std::string fastifyDevPackages = "nodemon typescript@5 ts-node @types/node " + lintTools;
+// The command lines the stand-ins see for them with npm, and the React
+// Native kind's one command.
+inline const std::string expressInstall = "npm install --prefix backend " + expressPackages;
+inline const std::string expressDevTools = "npm install --prefix backend --save-dev " + expressDevPackages;
+inline const std::string mediumExpressInstall = "npm install --prefix backend " + mediumExpressPackages;
+inline const std::string mediumExpressDevTools = "npm install --prefix backend --save-dev " + mediumExpressDevPackages;
 inline const std::string reactNativeLine =
     "npx @react-native-community/cli@latest init MyReactNativeApp --template @react-native-community/template@latest";
 

@@ -2,7 +2,9 @@
 // --no-install, run as the real binary with the stand-ins for npm, pnpm,
 // yarn and bun.
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -73,8 +75,8 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
       {"a with pnpm",
        with(kindA, {"--pm", "pnpm"}),
        {},
-       {"pnpm --version", "pnpm add express dotenv compression (in backend)",
-        "pnpm add --save-dev nodemon typescript@5 ts-node @types/express @types/compression @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
+       {"pnpm --version", "pnpm add " + expressPackages + " (in backend)",
+        "pnpm add --save-dev " + expressDevPackages + " (in backend)"},
        "pnpm-lock.yaml",
        {"RUN npm install -g pnpm@10.2.0", "RUN pnpm install --frozen-lockfile", "RUN pnpm run build",
         "RUN npm install -g pnpm@10.2.0", "RUN pnpm install --frozen-lockfile --prod"},
@@ -84,8 +86,8 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
       {"a with yarn 1",
        with(kindA, {"--pm", "yarn"}),
        {},
-       {"yarn --version", "yarn add express dotenv compression (in backend)",
-        "yarn add --dev nodemon typescript@5 ts-node @types/express @types/compression @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
+       {"yarn --version", "yarn add " + expressPackages + " (in backend)",
+        "yarn add --dev " + expressDevPackages + " (in backend)"},
        "yarn.lock",
        {"RUN npm install -g yarn@1.22.22", "RUN yarn install --frozen-lockfile", "RUN yarn run build",
         "RUN npm install -g yarn@1.22.22", "RUN yarn install --frozen-lockfile --production"},
@@ -95,8 +97,8 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
       {"a with yarn 4",
        with(kindA, {"--pm", "yarn"}),
        {"STANDIN_YARN_VERSION=4.5.1"},
-       {"yarn --version", "yarn add express dotenv compression (in backend)",
-        "yarn add --dev nodemon typescript@5 ts-node @types/express @types/compression @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
+       {"yarn --version", "yarn add " + expressPackages + " (in backend)",
+        "yarn add --dev " + expressDevPackages + " (in backend)"},
        "yarn.lock",
        {"RUN npm install -g @yarnpkg/cli-dist@4.5.1", "RUN yarn install --immutable", "RUN yarn run build",
         "RUN npm install -g @yarnpkg/cli-dist@4.5.1", "RUN yarn workspaces focus --all --production"},
@@ -106,8 +108,8 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
       {"a with bun",
        with(kindA, {"--pm", "bun"}),
        {},
-       {"bun --version", "bun add express dotenv compression (in backend)",
-        "bun add --dev nodemon typescript@5 ts-node @types/express @types/compression @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
+       {"bun --version", "bun add " + expressPackages + " (in backend)",
+        "bun add --dev " + expressDevPackages + " (in backend)"},
        "bun.lock",
        {"RUN npm install -g bun@1.2.0", "RUN bun install --frozen-lockfile", "RUN bun run build",
         "RUN npm install -g bun@1.2.0", "RUN bun install --frozen-lockfile --production"},
@@ -119,8 +121,8 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
        {},
        {"yarn --version", "yarn create vite frontend --template react-ts --no-interactive",
         "yarn add --dev vite-plugin-pwa @vite-pwa/assets-generator (in frontend)",
-        "yarn add fastify dotenv (in backend)",
-        "yarn add --dev nodemon typescript@5 ts-node @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
+        "yarn add " + fastifyPackages + " (in backend)",
+        "yarn add --dev " + fastifyDevPackages + " (in backend)"},
        "yarn.lock",
        {"RUN npm install -g yarn@1.22.22", "RUN yarn install --frozen-lockfile", "RUN yarn run build",
         "RUN npm install -g yarn@1.22.22", "RUN yarn install --frozen-lockfile", "RUN yarn run build",
@@ -133,8 +135,8 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
        {"STANDIN_YARN_VERSION=4.5.1"},
        {"yarn --version", "yarn dlx create-vite@latest frontend --template react-ts --no-interactive",
         "yarn add --dev vite-plugin-pwa @vite-pwa/assets-generator (in frontend)",
-        "yarn add fastify dotenv (in backend)",
-        "yarn add --dev nodemon typescript@5 ts-node @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
+        "yarn add " + fastifyPackages + " (in backend)",
+        "yarn add --dev " + fastifyDevPackages + " (in backend)"},
        "yarn.lock",
        {"RUN npm install -g @yarnpkg/cli-dist@4.5.1", "RUN yarn install --immutable", "RUN yarn run build",
         "RUN npm install -g @yarnpkg/cli-dist@4.5.1", "RUN yarn install --immutable", "RUN yarn run build",
@@ -147,8 +149,8 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
        {},
        {"bun --version", "bunx create-vite@latest frontend --template react-ts --no-interactive",
         "bun add --dev vite-plugin-pwa @vite-pwa/assets-generator (in frontend)",
-        "bun add fastify dotenv (in backend)",
-        "bun add --dev nodemon typescript@5 ts-node @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
+        "bun add " + fastifyPackages + " (in backend)",
+        "bun add --dev " + fastifyDevPackages + " (in backend)"},
        "bun.lock",
        {"RUN npm install -g bun@1.2.0", "RUN bun install --frozen-lockfile", "RUN bun run build",
         "RUN npm install -g bun@1.2.0", "RUN bun install --frozen-lockfile", "RUN bun run build",
@@ -162,8 +164,8 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
        {},
        {"pnpm --version", craLine, "rm -rf ./frontend/.git", "rm -rf ./frontend/node_modules ./frontend/package-lock.json",
         "pnpm add react@18 react-dom@18 (in frontend)", "pnpm add --save-dev http-proxy-middleware@3 (in frontend)",
-        "pnpm add express dotenv (in backend)",
-        "pnpm add --save-dev nodemon typescript@5 ts-node @types/express @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
+        "pnpm add " + mediumExpressPackages + " (in backend)",
+        "pnpm add --save-dev " + mediumExpressDevPackages + " (in backend)"},
        "pnpm-lock.yaml",
        {"RUN npm install -g pnpm@10.2.0", "RUN pnpm install --frozen-lockfile", "RUN pnpm run build",
         "RUN npm install -g pnpm@10.2.0", "RUN pnpm install --frozen-lockfile", "RUN pnpm run build",
@@ -249,12 +251,12 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
         EXPECT_FALSE(entryExists("frontend/node_modules"));
       }
     }
-    const nlohmann::json tasks = nlohmann::json::parse(file(".vscode/tasks.json"));
-    for (const auto& task : tasks["tasks"]) {
-      if (task["label"] == "Install Backend Dependencies") {
-        EXPECT_EQ(task["command"], c.taskInstall);
-      }
-    }
+    const nlohmann::json tasks = nlohmann::json::parse(file(".vscode/tasks.json"))["tasks"];
+    const auto install = std::find_if(tasks.begin(), tasks.end(), [](const nlohmann::json& task) {
+      return task["label"] == "Install Backend Dependencies";
+    });
+    ASSERT_NE(install, tasks.end()) << tasks.dump(2);
+    EXPECT_EQ((*install)["command"], c.taskInstall);
   }
 }
 
@@ -376,9 +378,11 @@ struct NoInstallCase {
 };
 
 TEST_F(PackageManager, NoInstallDeclaresEveryDependencyAndTheNextStepsBeginWithTheInstall) {
-  auto views = [](std::initializer_list<const char*> specs) {
+  // The registry asked for each package of the space-separated list, in order.
+  auto views = [](const std::string& packages) {
     Lines lines;
-    for (const char* wanted : specs) lines.push_back("npm view " + std::string(wanted) + " version --json");
+    std::istringstream words(packages);
+    for (std::string wanted; words >> wanted;) lines.push_back("npm view " + wanted + " version --json");
     return lines;
   };
   auto join = [](Lines a, const Lines& b) {
@@ -386,12 +390,8 @@ TEST_F(PackageManager, NoInstallDeclaresEveryDependencyAndTheNextStepsBeginWithT
     return a;
   };
   // kind a's backend compresses what it serves; kind b's has no static site
-  const Lines lint = views({"eslint@10", "@eslint/js@10", "typescript-eslint"});
-  const Lines backend = join(views({"express", "dotenv", "compression", "nodemon", "typescript@5", "ts-node",
-                                    "@types/express", "@types/compression", "@types/node"}),
-                             lint);
-  const Lines mediumBackend =
-      join(views({"express", "dotenv", "nodemon", "typescript@5", "ts-node", "@types/express", "@types/node"}), lint);
+  const Lines backend = views(expressPackages + " " + expressDevPackages);
+  const Lines mediumBackend = views(mediumExpressPackages + " " + mediumExpressDevPackages);
   const std::vector<NoInstallCase> cases = {
       {"a with npm",
        with(kindA, {"--no-install"}),
@@ -409,14 +409,14 @@ TEST_F(PackageManager, NoInstallDeclaresEveryDependencyAndTheNextStepsBeginWithT
        with(kindBCra, {"--frontend", "vite", "--no-install", "--pm", "yarn"}),
        {"STANDIN_YARN_VERSION=4.5.1"},
        join({"yarn --version", "yarn dlx create-vite@latest frontend --template react-ts --no-interactive"},
-            join(views({"vite-plugin-pwa", "@vite-pwa/assets-generator"}), mediumBackend)),
+            join(views("vite-plugin-pwa @vite-pwa/assets-generator"), mediumBackend)),
        "Mittleres Projekt initialisiert, ohne die Abhängigkeiten zu installieren.",
        {"  Backend installieren:  cd backend && yarn install", "  Frontend installieren: cd frontend && yarn install"}},
       {"b with create-react-app and npm: it installs, as it cannot do otherwise",
        with(kindBCra, {"--no-install"}),
        {},
        join({craLine, "rm -rf ./frontend/.git"},
-            join(views({"react@18", "react-dom@18", "http-proxy-middleware@3"}), join({"npm init -y (in backend)"}, mediumBackend))),
+            join(views("react@18 react-dom@18 http-proxy-middleware@3"), join({"npm init -y (in backend)"}, mediumBackend))),
        "Mittleres Projekt initialisiert; installiert hat nur create-react-app, das nicht ohne Installation läuft "
        "(frontend/node_modules).",
        {"  Backend installieren:  cd backend && npm install", "  Frontend installieren: cd frontend && npm install"}},
@@ -425,7 +425,7 @@ TEST_F(PackageManager, NoInstallDeclaresEveryDependencyAndTheNextStepsBeginWithT
        {},
        join({"bun --version", craLine, "rm -rf ./frontend/.git",
              "rm -rf ./frontend/node_modules ./frontend/package-lock.json"},
-            join(views({"react@18", "react-dom@18", "http-proxy-middleware@3"}), mediumBackend)),
+            join(views("react@18 react-dom@18 http-proxy-middleware@3"), mediumBackend)),
        "Mittleres Projekt initialisiert, ohne die Abhängigkeiten zu installieren (was create-react-app mit npm "
        "installiert hatte, ist wieder entfernt).",
        {"  Backend installieren:  cd backend && bun install", "  Frontend installieren: cd frontend && bun install"}},
