@@ -40,9 +40,10 @@ export async function waitUntilFree(port, timeoutMs = 10_000) {
   throw new Error(`port ${port} is still in use after ${timeoutMs / 1000} s`);
 }
 
-function getOnce(url, timeoutMs, headers) {
+// One request of any method, no retry; its answer as httpGet gives it.
+export function requestOnce(method, url, { timeoutMs = 15_000, headers = {} } = {}) {
   return new Promise((resolve, reject) => {
-    const request = http.get(url, { timeout: timeoutMs, headers: { connection: 'close', ...headers } }, (response) => {
+    const request = http.request(url, { method, timeout: timeoutMs, headers: { connection: 'close', ...headers } }, (response) => {
       const chunks = [];
       response.on('data', (c) => chunks.push(c));
       response.on('end', () =>
@@ -55,8 +56,9 @@ function getOnce(url, timeoutMs, headers) {
       );
       response.on('error', reject);
     });
-    request.on('timeout', () => request.destroy(new Error(`GET ${url} timed out`)));
+    request.on('timeout', () => request.destroy(new Error(`${method} ${url} timed out`)));
     request.on('error', reject);
+    request.end();
   });
 }
 
@@ -68,7 +70,7 @@ export async function httpGet(url, { timeoutMs = 15_000, headers = {} } = {}) {
   let lastError;
   while (Date.now() < deadline) {
     try {
-      return await getOnce(url, Math.max(1000, deadline - Date.now()), headers);
+      return await requestOnce('GET', url, { timeoutMs: Math.max(1000, deadline - Date.now()), headers });
     } catch (err) {
       lastError = err;
       await new Promise((r) => setTimeout(r, 200));

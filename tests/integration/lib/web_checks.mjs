@@ -2,7 +2,6 @@
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import http from 'node:http';
 import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -11,7 +10,7 @@ import zlib from 'node:zlib';
 import { signalContainer, startContainer, treeSize } from './container.mjs';
 import { execForm } from './dockerfile.mjs';
 import { assertNoNodeModulesAbove, layoutFinalStage } from './image.mjs';
-import { httpGet, waitUntilFree } from './network.mjs';
+import { httpGet, requestOnce, waitUntilFree } from './network.mjs';
 import { appEnv, run, runOk, start, tail } from './processes.mjs';
 import { listing, readJson, readTask, runGeruest } from './project.mjs';
 
@@ -319,7 +318,7 @@ export async function expectOwnErrorBodies(base, { json, paths }) {
   ];
   if (json) checks.push(['GET', paths.unknown]);
   for (const [method, route] of checks) {
-    const response = await httpRequest(method, `${base}${route}`);
+    const response = await requestOnce(method, `${base}${route}`);
     const what = `${method} ${route}`;
     assert.ok(response.status >= 400 && response.status < 500, `${what} answered ${response.status}`);
     assert.doesNotMatch(response.body, framework, `${what} names the framework or echoes the input: ${response.body.slice(0, 300)}`);
@@ -333,21 +332,6 @@ export async function expectOwnErrorBodies(base, { json, paths }) {
       assert.match(response.headers['content-type'] ?? '', /^text\/plain/, `${what}: Content-Type ${response.headers['content-type']}`);
     }
   }
-}
-
-// One request of any method, its answer as httpGet gives it.
-function httpRequest(method, url, headers = {}) {
-  return new Promise((resolve, reject) => {
-    const request = http.request(url, { method, timeout: 15_000, headers: { connection: 'close', ...headers } }, (response) => {
-      const chunks = [];
-      response.on('data', (c) => chunks.push(c));
-      response.on('end', () => resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks).toString() }));
-      response.on('error', reject);
-    });
-    request.on('timeout', () => request.destroy(new Error(`${method} ${url} timed out`)));
-    request.on('error', reject);
-    request.end();
-  });
 }
 
 // Kind a's security headers on every answer (a page, a 404, an error), with
