@@ -2,6 +2,7 @@
 
 import http from 'node:http';
 import net from 'node:net';
+import { setTimeout as sleep } from 'node:timers/promises';
 
 function canListen(port, host) {
   return new Promise((resolve) => {
@@ -35,7 +36,7 @@ export async function waitUntilFree(port, timeoutMs = 10_000) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     if (await canListen(port, '::')) return;
-    await new Promise((r) => setTimeout(r, 100));
+    await sleep(100);
   }
   throw new Error(`port ${port} is still in use after ${timeoutMs / 1000} s`);
 }
@@ -73,7 +74,7 @@ export async function httpGet(url, { timeoutMs = 15_000, headers = {} } = {}) {
       return await requestOnce('GET', url, { timeoutMs: Math.max(1000, deadline - Date.now()), headers });
     } catch (err) {
       lastError = err;
-      await new Promise((r) => setTimeout(r, 200));
+      await sleep(200);
     }
   }
   throw new Error(`GET ${url} got no answer within ${timeoutMs / 1000} s: ${lastError && lastError.message}`);
@@ -87,7 +88,7 @@ export async function httpGetStatus(url, status, { timeoutMs = 30_000 } = {}) {
   while (Date.now() < deadline) {
     last = await httpGet(url, { timeoutMs: Math.max(1000, deadline - Date.now()) });
     if (last.status === status) return last;
-    await new Promise((r) => setTimeout(r, 200));
+    await sleep(200);
   }
   throw new Error(`GET ${url} did not answer ${status} within ${timeoutMs / 1000} s; last ${last?.status}: ${last?.body.slice(0, 300)}`);
 }

@@ -8,6 +8,7 @@
 
 import assert from 'node:assert/strict';
 import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
 import { childrenOf, commandOf } from './container.mjs';
@@ -15,8 +16,6 @@ import { buildBase, byKind } from './kubernetes.mjs';
 import { appEnv, run, runOk, start, tail } from './processes.mjs';
 
 const clientScript = path.join(path.dirname(fileURLToPath(import.meta.url)), 'pod_client.mjs');
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The pod as kustomize builds it, with the environment its ConfigMap gives.
 export async function podOf(projectDir, logFile) {
