@@ -241,6 +241,8 @@ inline const std::string expressInstall = "npm install --prefix backend " + expr
 inline const std::string expressDevTools = "npm install --prefix backend --save-dev " + expressDevPackages;
 inline const std::string mediumExpressInstall = "npm install --prefix backend " + mediumExpressPackages;
 inline const std::string mediumExpressDevTools = "npm install --prefix backend --save-dev " + mediumExpressDevPackages;
+inline const std::string fastifyInstall = "npm install --prefix backend " + fastifyPackages;
+inline const std::string fastifyDevTools = "npm install --prefix backend --save-dev " + fastifyDevPackages;
 inline const std::string reactNativeLine =
     "npx @react-native-community/cli@latest init MyReactNativeApp --template @react-native-community/template@latest";
 

@@ -31,9 +31,6 @@ const std::vector<std::string> frontendCommands = {
     "npm install --prefix frontend --save-dev http-proxy-middleware@3",
 };
 const std::string backendInit = "npm init -y";
-const std::string fastifyDevTools =
-    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node " + lintTools;
-const std::string fastifyInstall = "npm install --prefix backend fastify dotenv";
 
 // What the stand-in's app generator writes, after the two rewrites with
 // frontend port 3000: the generator's file in npm's form, changed only
