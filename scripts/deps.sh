@@ -69,6 +69,11 @@ need_locales() {
   return 1
 }
 
+# The project's version, as CMakeLists.txt declares it.
+project_version() {
+  sed -n 's/^project(geruest VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt"
+}
+
 # Configures and builds the given targets (default: all) in build/.
 build_geruest() {
   cmake -S "$repo" -B "$repo/build" -G Ninja -DGERUEST_TESTS=ON >/dev/null &&

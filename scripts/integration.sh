@@ -5,7 +5,8 @@
 #
 # The case create_package publishes the npm package create-geruest, which
 # scripts/npm_package.sh builds here first (with the release binaries), to a
-# registry of its own on the loopback.
+# registry of its own on the loopback; GERUEST_IT_CREATE_PACKAGE names one
+# already built instead.
 #
 # Needs the npm registry. When it does not answer, every case is reported as
 # skipped. Missing programs (nginx, chromium, docker-compose, the build
@@ -17,6 +18,7 @@
 #   GERUEST_IT_CLEAN=always remove a failed case's directory too (kept by default)
 #   GERUEST_IT_ONLY         a glob over the case files' names, e.g. 'small_*' or 'react_native'
 #   GERUEST_BIN             test this binary instead of building build/geruest
+#   GERUEST_IT_CREATE_PACKAGE  the create-geruest tarball to publish instead of building one
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 suite="$repo/tests/integration"
@@ -122,14 +124,17 @@ files=("$suite"/${GERUEST_IT_ONLY:-*}.test.mjs)
 [ ${#files[@]} -gt 0 ] || { say "error: no case matches ${GERUEST_IT_ONLY:-*}" >&2; exit 1; }
 
 # The create-geruest case publishes the package that npm_package.sh builds
-# (with the release binaries it needs).
-for file in "${files[@]}"; do
-  if [ "$(basename "$file")" = create_package.test.mjs ] && [ "$registry_ok" = yes ]; then
-    bash "$repo/scripts/npm_package.sh" >/dev/null
-    version=$(sed -n 's/^project(geruest VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
-    export GERUEST_IT_CREATE_PACKAGE="$repo/dist/npm/create-geruest-$version.tgz"
-  fi
-done
+# (with the release binaries it needs), unless it is given one.
+if [ -n "${GERUEST_IT_CREATE_PACKAGE:-}" ]; then
+  [ -f "$GERUEST_IT_CREATE_PACKAGE" ] || { say "error: no file $GERUEST_IT_CREATE_PACKAGE (GERUEST_IT_CREATE_PACKAGE)" >&2; exit 1; }
+else
+  for file in "${files[@]}"; do
+    if [ "$(basename "$file")" = create_package.test.mjs ] && [ "$registry_ok" = yes ]; then
+      bash "$repo/scripts/npm_package.sh" >/dev/null
+      export GERUEST_IT_CREATE_PACKAGE="$repo/dist/npm/create-geruest-$(project_version).tgz"
+    fi
+  done
+fi
 
 cd "$suite"
 status=0

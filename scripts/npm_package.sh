@@ -14,7 +14,7 @@ need_packages npm=npm
 
 bash "$repo/scripts/release.sh"
 
-version=$(sed -n 's/^project(geruest VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+version=$(project_version)
 out="$repo/dist/npm"
 package="$out/create-geruest"
 rm -rf "$package" "$out"/create-geruest-*.tgz
@@ -25,7 +25,6 @@ cp "$repo/npm/README.md" "$package/README.md"
 for arch in x64 arm64; do
   tree="$repo/dist/geruest-$version-linux-$arch"
   # the binary and, where it looks relative to itself, its catalogue
-  mkdir -p "$package/linux-$arch"
   mkdir -p "$package/linux-$arch/share"
   cp -a "$tree/bin" "$package/linux-$arch/"
   cp -a "$tree/share/locale" "$package/linux-$arch/share/"

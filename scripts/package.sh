@@ -30,7 +30,7 @@ fail() {
 }
 
 # The control fields users and apt rely on.
-version=$(sed -n 's/^project(geruest VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+version=$(project_version)
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = geruest ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', the project's is $version"

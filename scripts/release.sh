@@ -20,7 +20,7 @@ need_packages g++-aarch64-linux-gnu=aarch64-linux-gnu-g++ qemu-user-static=qemu-
 # the checks run the binaries in English, which glibc speaks only where the locale exists
 need_locales en_US.UTF-8
 
-version=$(sed -n 's/^project(geruest VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+version=$(project_version)
 dist="$repo/dist"
 mkdir -p "$dist"
 

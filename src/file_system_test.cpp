@@ -615,14 +615,6 @@ TEST_F(FileSystem, TheWriterNeedsNoNamedFileWhereUnnamedOnesAreThereAndFallsBack
   }
 }
 
-// A process that has ended: its pid runs no more (unless taken again at once).
-pid_t endedProcess() {
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
-}
-
 TEST_F(FileSystem, StaleTemporaryFilesOfEndedRunsGoAndNothingElse) {
   const std::string dead = std::to_string(endedProcess());
   const std::string alive = std::to_string(::getppid());

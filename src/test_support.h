@@ -46,6 +46,14 @@ class ScratchDir : public ::testing::Test {
   mode_t oldMask = 0;
 };
 
+// A process that has ended: its pid runs no more (unless taken again at once).
+inline pid_t endedProcess() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
 inline void put(const std::filesystem::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }

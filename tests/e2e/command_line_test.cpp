@@ -16,10 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CommandLine : public ::testing::Test {
+class CommandLine : public InScratch {
  protected:
-  void SetUp() override { scratch = makeScratch(); }
-  void TearDown() override { removeScratch(scratch); }
   // The warnings for default ports in use are not what these tests look at.
   RunResult run(const Lines& args, const std::string& input = "", RunOptions options = {}) {
     options.args = args;
@@ -27,8 +25,6 @@ class CommandLine : public ::testing::Test {
     result.out = withoutDefaultPortWarnings(result.out);
     return result;
   }
-  fs::path at(const std::string& relative) const { return scratch.work / relative; }
-  Scratch scratch;
 };
 
 const std::string expressCommands =

@@ -10,12 +10,9 @@ using namespace e2e;
 
 namespace {
 
-class Dialogue : public ::testing::Test {
+class Dialogue : public InScratch {
  protected:
-  void SetUp() override { scratch = makeScratch(); }
-  void TearDown() override { removeScratch(scratch); }
   RunResult run(const std::string& input, const RunOptions& options = {}) { return runGeruest(scratch, input, options); }
-  Scratch scratch;
 };
 
 const std::string reactNativeStart = "Initialisiere ein neues React Native Projekt...\n";

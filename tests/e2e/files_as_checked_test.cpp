@@ -8,10 +8,10 @@
 
 #include <functional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "harness.h"
+#include "test_support.h"
 
 using namespace e2e;
 namespace fs = std::filesystem;
@@ -24,12 +24,8 @@ const Lines mediumYes = {"-k", "b", "--name", "shop", "-s", "express", "--yes"};
 const std::string dryRunStop =
     "Probelauf: nichts wird angelegt, geschrieben oder ausgeführt. Der Lauf endet vor dem ersten Schritt:\n";
 
-class FilesAsInspected : public ::testing::Test {
+class FilesAsInspected : public InScratch {
  protected:
-  void SetUp() override { scratch = makeScratch(); }
-  void TearDown() override { removeScratch(scratch); }
-  fs::path at(const std::string& relative) const { return scratch.work / relative; }
-
   RunResult run(const Lines& args, const Lines& extra = {}) {
     RunOptions options;
     options.args = args;
@@ -54,21 +50,12 @@ class FilesAsInspected : public ::testing::Test {
     result.out = withoutDefaultPortWarnings(result.out);
     return result;
   }
-
-  Scratch scratch;
 };
 
 std::string leftLine(const std::string& path, bool wasThere) {
   return path + (wasThere ? " hat sich seit der Prüfung vor dem ersten Schritt verändert; geruest lässt es, wie es ist."
                           : " ist seit der Prüfung vor dem ersten Schritt angelegt worden; geruest lässt es, wie es "
                             "ist.");
-}
-
-bool holdsLine(const std::string& out, const std::string& line) {
-  for (const std::string& l : linesOf(out)) {
-    if (l == line) return true;
-  }
-  return false;
 }
 
 TEST_F(FilesAsInspected, FilesMadeWhileNpmRunsAreNotReplaced) {
@@ -243,16 +230,8 @@ TEST_F(FilesAsInspected, ALinkOrNonFileWhereNpmWritesThePackageStopsRunAndDryRun
   }
 }
 
-// A process that has ended: its pid runs no more (unless taken again at once).
-pid_t endedProcess() {
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ::waitpid(child, nullptr, 0);
-  return child;
-}
-
 TEST_F(FilesAsInspected, TheSweepTakesOnlyTheToolsOwnTemporaryFiles) {
-  const std::string dead = std::to_string(endedProcess());
+  const std::string dead = std::to_string(test_support::endedProcess());
   // The user's, beside files the run writes, and beside one it does not.
   const Lines users = {".Dockerfile.2024.05.tmp", ".Dockerfile." + dead + ".0.tmp",
                        "backend/src/static/.index.html.88888.0.tmp", ".notes.txt." + dead + ".0.tmp"};

@@ -41,6 +41,10 @@ std::string interruptedLine(const std::string& signal) {
   return "Der Lauf wurde durch " + signal + " unterbrochen. Weitere Schritte werden nicht ausgeführt.\n";
 }
 
+std::string killedAfterGraceLine(const std::string& signal) {
+  return "Prozesse von npm endeten nicht binnen 5 s nach " + signal + "; sie wurden mit SIGKILL beendet.\n";
+}
+
 std::string directoryAtFileLine(const std::string& path) {
   return "Fehler: " + path + " ist ein Verzeichnis; an seiner Stelle schreibt geruest eine Projektdatei. Es wird "
          "nichts ausgeführt.";
@@ -436,6 +440,11 @@ Lines linesOf(const std::string& text) {
   return lines;
 }
 
+bool holdsLine(const std::string& text, const std::string& line) {
+  const Lines lines = linesOf(text);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 Lines temporaryFiles(const fs::path& directory) {
   Lines names;
   for (const auto& entry : fs::recursive_directory_iterator(directory)) {
@@ -450,6 +459,11 @@ Sleeper sleeperIn(const std::string& marker) {
   std::string word;
   in >> word >> sleeper.standin >> sleeper.parent >> sleeper.grandchild;
   return sleeper;
+}
+
+pid_t orphanIn(const std::string& marker) {
+  const std::size_t at = marker.find("orphan ");
+  return at == std::string::npos ? -1 : static_cast<pid_t>(std::stol(marker.substr(at + 7)));
 }
 
 std::size_t timesGot(const std::string& marker, const std::string& name) {

@@ -119,6 +119,8 @@ std::vector<std::string> byLane(const std::vector<std::string>& commands);
 
 // The text's lines, without their line ends.
 Lines linesOf(const std::string& text);
+// Whether one of the text's lines is exactly `line`.
+bool holdsLine(const std::string& text, const std::string& line);
 
 // The safe writer's temporary files below the directory, relative to it.
 Lines temporaryFiles(const std::filesystem::path& directory);
@@ -134,6 +136,9 @@ struct Sleeper {
   pid_t grandchild = -1;
 };
 Sleeper sleeperIn(const std::string& marker);
+
+// The pid in the daemonised stand-in's "orphan <pid>" line; -1 when there is none.
+pid_t orphanIn(const std::string& marker);
 
 // How often the stand-in's marker says it got the signal ("SIGINT", ...).
 std::size_t timesGot(const std::string& marker, const std::string& name);
@@ -162,6 +167,22 @@ void handOver(const std::filesystem::path& path, const Unprivileged& user);
 void shareScratch(const Scratch& scratch, const Unprivileged& user);
 
 std::string readFile(const std::filesystem::path& path);
+
+// A test with a scratch of its own, made fresh before it and removed after it.
+class InScratch : public ::testing::Test {
+ protected:
+  void SetUp() override { scratch = makeScratch(); }
+  void TearDown() override { removeScratch(scratch); }
+  std::filesystem::path at(const std::string& relative) const { return scratch.work / relative; }
+  std::string file(const std::string& relative) const { return readFile(at(relative)); }
+  // Whether the path leads to something (a link is followed).
+  bool exists(const std::string& relative) const { return std::filesystem::exists(at(relative)); }
+  // Whether there is an entry of that name (a link counts as itself, even one that leads nowhere).
+  bool entryExists(const std::string& relative) const {
+    return std::filesystem::exists(std::filesystem::symlink_status(at(relative)));
+  }
+  Scratch scratch;
+};
 
 // --yes probes the default ports too, and the machine (or a test running at
 // the same time, whose probe holds a port for an instant) may be using one of
@@ -196,21 +217,32 @@ inline const std::string smallStart = "Initialisiere ein kleines Webprojekt...\n
 inline const std::string smallSuccess = "Kleines Webprojekt erfolgreich initialisiert.\n";
 // The last line of a run that a stop signal ended once its steps had begun.
 std::string interruptedLine(const std::string& signal);
+// The line when what npm left running outlived the grace after the signal and got SIGKILL.
+std::string killedAfterGraceLine(const std::string& signal);
 // The line (without its end) for a directory where the run would write a project file.
 std::string directoryAtFileLine(const std::string& path);
 
 // The backend's linter, last of its development tools.
 inline const std::string lintTools = "eslint@10 @eslint/js@10 typescript-eslint";
-// The command lines the stand-ins see: the express backend's packages and
-// its development tools (the small kind's, which also compresses, and the
-// medium kind's), and the React Native kind's one command.
-inline const std::string expressInstall = "npm install --prefix backend express dotenv compression";
-inline const std::string expressDevTools =
-    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/compression "
-    "@types/node " + lintTools;
-inline const std::string mediumExpressInstall = "npm install --prefix backend express dotenv";
-inline const std::string mediumExpressDevTools =
-    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/express @types/node " + lintTools;
+// The express backend's packages and its development tools, as every
+// manager is given them: the small kind's, which also compresses, and the
+// medium kind's.
+inline const std::string expressPackages = "express dotenv compression";
+inline const std::string expressDevPackages =
+    "nodemon typescript@5 ts-node @types/express @types/compression @types/node " + lintTools;
+inline const std::string mediumExpressPackages = "express dotenv";
+inline const std::string mediumExpressDevPackages = "nodemon typescript@5 ts-node @types/express @types/node " + lintTools;
+// The fastify backend's, the same in both kinds.
+inline const std::string fastifyPackages = "fastify dotenv";
+inline const std::string fastifyDevPackages = "nodemon typescript@5 ts-node @types/node " + lintTools;
+// The command lines the stand-ins see for them with npm, and the React
+// Native kind's one command.
+inline const std::string expressInstall = "npm install --prefix backend " + expressPackages;
+inline const std::string expressDevTools = "npm install --prefix backend --save-dev " + expressDevPackages;
+inline const std::string mediumExpressInstall = "npm install --prefix backend " + mediumExpressPackages;
+inline const std::string mediumExpressDevTools = "npm install --prefix backend --save-dev " + mediumExpressDevPackages;
+inline const std::string fastifyInstall = "npm install --prefix backend " + fastifyPackages;
+inline const std::string fastifyDevTools = "npm install --prefix backend --save-dev " + fastifyDevPackages;
 inline const std::string reactNativeLine =
     "npx @react-native-community/cli@latest init MyReactNativeApp --template @react-native-community/template@latest";
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "harness.h"
 
 using namespace e2e;
@@ -12,12 +11,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-RunResult runIn(const Scratch& scratch, Lines args) {
-  RunOptions options;
-  options.args = std::move(args);
-  options.args.push_back("--yes");
-  return runGeruest(scratch, "", options);
-}
+class Kubernetes : public InScratch {
+ protected:
+  RunResult run(Lines args) {
+    RunOptions options;
+    options.args = std::move(args);
+    options.args.push_back("--yes");
+    return runGeruest(scratch, "", options);
+  }
+};
+
+// What the base holds, below deploy/kubernetes.
+const char* const baseFiles[] = {"kustomization.yaml", "deployment.yaml", "service.yaml", "ingress.yaml",
+                                 "poddisruptionbudget.yaml", "horizontalpodautoscaler.yaml", ".env"};
 
 // The host of the compose file's router rule: Host(`<host>`).
 std::string composeHost(const std::string& compose) {
@@ -28,35 +34,26 @@ std::string composeHost(const std::string& compose) {
   return to == std::string::npos ? "" : compose.substr(from + opening.size(), to - from - opening.size());
 }
 
-bool holdsLine(const std::string& text, const std::string& line) {
-  for (const std::string& l : linesOf(text)) {
-    if (l == line) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-TEST(Kubernetes, ComposeIsTheDefaultAndWritesExactlyWhatARunWithoutTheOptionWrites) {
+TEST_F(Kubernetes, ComposeIsTheDefaultAndWritesExactlyWhatARunWithoutTheOptionWrites) {
   for (const Lines& kind : {Lines{"-k", "a", "-s", "fastify"}, Lines{"-k", "b", "-s", "express", "--frontend", "vite"}}) {
     SCOPED_TRACE(kind[1]);
-    Scratch without = makeScratch(), compose = makeScratch();
+    emptyWork(scratch);
     Lines args = kind;
     args.insert(args.end(), {"--name", "shop"});
-    RunResult plain = runIn(without, args);
-    args.insert(args.end(), {"--deploy", "compose"});
-    RunResult chosen = runIn(compose, args);
+    RunResult plain = run(args);
     ASSERT_EQ(plain.exitStatus, 0) << plain.out;
+    const auto withoutTheOption = snapshot(scratch.work);
+    emptyWork(scratch);
+    args.insert(args.end(), {"--deploy", "compose"});
+    RunResult chosen = run(args);
     ASSERT_EQ(chosen.exitStatus, 0) << chosen.out;
-    EXPECT_EQ(snapshot(without.work), snapshot(compose.work));
+    EXPECT_EQ(withoutTheOption, snapshot(scratch.work));
     EXPECT_EQ(withoutDefaultPortWarnings(plain.out), withoutDefaultPortWarnings(chosen.out));
-    EXPECT_FALSE(fs::exists(compose.work / "deploy"));
-    removeScratch(without);
-    removeScratch(compose);
+    EXPECT_FALSE(exists("deploy"));
   }
 }
 
-TEST(Kubernetes, TheBaseCarriesTheAnswersNamePortsAndTheComposeHostRule) {
+TEST_F(Kubernetes, TheBaseCarriesTheAnswersNamePortsAndTheComposeHostRule) {
   struct Case {
     std::string what;
     Lines args;
@@ -79,18 +76,17 @@ TEST(Kubernetes, TheBaseCarriesTheAnswersNamePortsAndTheComposeHostRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Scratch scratch = makeScratch();
+    emptyWork(scratch);
     Lines args = c.args;
     args.insert(args.end(), {"--name", "web-shop", "--deploy", "kubernetes"});
-    RunResult result = runIn(scratch, args);
+    RunResult result = run(args);
     ASSERT_EQ(result.exitStatus, 0) << result.out << result.err;
-    const fs::path base = scratch.work / "deploy/kubernetes";
-    for (const char* file : {"kustomization.yaml", "deployment.yaml", "service.yaml", "ingress.yaml",
-                             "poddisruptionbudget.yaml", "horizontalpodautoscaler.yaml", ".env"}) {
+    const fs::path base = at("deploy/kubernetes");
+    for (const char* file : baseFiles) {
       EXPECT_TRUE(fs::is_regular_file(base / file)) << file;
     }
     // The compose file stays, and both publish the same port under the same host.
-    const std::string compose = readFile(scratch.work / "docker-compose.yml");
+    const std::string compose = file("docker-compose.yml");
     EXPECT_NE(compose.find("loadbalancer.server.port=" + c.publishedPort + "\""), std::string::npos);
     EXPECT_TRUE(holdsLine(readFile(base / "ingress.yaml"), "    - host: " + composeHost(compose)));
     EXPECT_TRUE(holdsLine(readFile(base / "service.yaml"), "      port: " + c.publishedPort));
@@ -114,55 +110,52 @@ TEST(Kubernetes, TheBaseCarriesTheAnswersNamePortsAndTheComposeHostRule) {
       EXPECT_NE(out.find("docker build --target nginx -t "), std::string::npos) << out;
       EXPECT_NE(out.find("docker build --target backend -t "), std::string::npos) << out;
     }
-    removeScratch(scratch);
   }
 }
 
 // The manifests are project files (replaced with consent); the user's
 // secrets in .env never are.
-TEST(Kubernetes, ASecondRunKeepsTheUsersSecretsAndTheDryRunListsTheFiles) {
-  Scratch scratch = makeScratch();
+TEST_F(Kubernetes, ASecondRunKeepsTheUsersSecretsAndTheDryRunListsTheFiles) {
   const Lines args = {"-k", "a", "-s", "express", "--name", "shop", "--deploy", "kubernetes"};
-  ASSERT_EQ(runIn(scratch, args).exitStatus, 0);
-  const fs::path secrets = scratch.work / "deploy/kubernetes/.env";
+  ASSERT_EQ(run(args).exitStatus, 0);
+  const fs::path secrets = at("deploy/kubernetes/.env");
   writeFile(secrets, "API_KEY=geheim\n");
 
   Lines dry = args;
   dry.push_back("-n");
-  RunResult plan = runIn(scratch, dry);
+  RunResult plan = run(dry);
   EXPECT_EQ(plan.exitStatus, 0) << plan.out;
   for (const char* line : {"  Datei bleibt: deploy/kubernetes/deployment.yaml", "  Datei bleibt: deploy/kubernetes/.env",
                            "  Verzeichnis bleibt: deploy/kubernetes"}) {
     EXPECT_TRUE(holdsLine(plan.out, line)) << line << "\n" << plan.out;
   }
-  ASSERT_EQ(runIn(scratch, args).exitStatus, 0);
+  ASSERT_EQ(run(args).exitStatus, 0);
   EXPECT_EQ(readFile(secrets), "API_KEY=geheim\n");
 
   emptyWork(scratch);
-  RunResult fresh = runIn(scratch, dry);
-  for (const char* file : {"kustomization.yaml", "deployment.yaml", "service.yaml", "ingress.yaml",
-                           "poddisruptionbudget.yaml", "horizontalpodautoscaler.yaml", ".env"}) {
+  RunResult fresh = run(dry);
+  for (const char* file : baseFiles) {
     EXPECT_TRUE(holdsLine(fresh.out, std::string("  Datei neu: deploy/kubernetes/") + file)) << file << fresh.out;
   }
-  EXPECT_FALSE(fs::exists(scratch.work / "deploy"));
-  removeScratch(scratch);
+  EXPECT_FALSE(exists("deploy"));
 }
 
 // The base's directories are guarded as the project's others are: a link
 // there stops the run before its first command, and the dry run says so.
-TEST(Kubernetes, ALinkWhereTheBaseGoesStopsTheRunBeforeItsFirstCommand) {
+TEST_F(Kubernetes, ALinkWhereTheBaseGoesStopsTheRunBeforeItsFirstCommand) {
   for (const char* linked : {"deploy", "deploy/kubernetes"}) {
     SCOPED_TRACE(linked);
-    Scratch scratch = makeScratch();
+    emptyWork(scratch);
     const fs::path elsewhere = scratch.root / "elsewhere";
+    fs::remove_all(elsewhere);
     fs::create_directories(elsewhere);
-    if (std::string(linked) != "deploy") fs::create_directories(scratch.work / "deploy");
-    fs::create_directory_symlink(elsewhere, scratch.work / linked);
+    if (std::string(linked) != "deploy") fs::create_directories(at("deploy"));
+    fs::create_directory_symlink(elsewhere, at(linked));
     const Lines args = {"-k", "a", "-s", "express", "--name", "shop", "--deploy", "kubernetes"};
     Lines dry = args;
     dry.push_back("-n");
-    RunResult plan = runIn(scratch, dry);
-    RunResult result = runIn(scratch, args);
+    RunResult plan = run(dry);
+    RunResult result = run(args);
     EXPECT_EQ(plan.exitStatus, 1) << plan.out;
     EXPECT_EQ(result.exitStatus, 1) << result.out;
     EXPECT_TRUE(recordedCommands(scratch).empty());
@@ -171,6 +164,7 @@ TEST(Kubernetes, ALinkWhereTheBaseGoesStopsTheRunBeforeItsFirstCommand) {
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find(linked), std::string::npos) << result.out;
     EXPECT_TRUE(holdsLine(plan.out, lines.back())) << plan.out;
-    removeScratch(scratch);
   }
 }
+
+}  // namespace

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <set>
 
 #include <gtest/gtest.h>
 
@@ -20,22 +19,8 @@ const std::string craGenerator =
     "npx --legacy-peer-deps create-react-app frontend --template cra-template-pwa-typescript";
 const std::string inOrder = "GERUEST_LANES=in-order";
 
-// Every entry below the directory, relative to it, with each file's content.
-std::set<std::string> treeOf(const fs::path& dir) {
-  std::set<std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    std::string name = fs::relative(entry.path(), dir).string();
-    if (entry.is_regular_file() && !entry.is_symlink()) name += "\n" + readFile(entry.path());
-    entries.insert(name);
-  }
-  return entries;
-}
-
-class Lanes : public ::testing::Test {
+class Lanes : public InScratch {
  protected:
-  void SetUp() override { scratch = makeScratch(); }
-  void TearDown() override { removeScratch(scratch); }
-
   RunResult run(const std::string& frontend, std::vector<std::string> env, const Lines& extra = {}) {
     RunOptions options;
     options.env = std::move(env);
@@ -43,7 +28,6 @@ class Lanes : public ::testing::Test {
     options.args.insert(options.args.end(), extra.begin(), extra.end());
     return runGeruest(scratch, "", options);
   }
-  Scratch scratch;
 };
 
 // The generator waits for a file that only the backend's first command
@@ -85,19 +69,21 @@ TEST_F(Lanes, PipedOutputIsThatOfTheLanesInOrderButForWhereTheBackendsBlockStand
     std::string what;
     std::string frontend;
     std::vector<std::string> env;
+    std::vector<std::string> sideBySideWaits;  // only for the run with lanes: in order nothing may wait for the backend
     int exitStatus;
   };
   const std::string wait = "STANDIN_WAIT_FILE=" + (scratch.root / "backend-done").string();
   const Case cases[] = {
-      {"vite", "vite", {}, 0},
-      {"create-react-app", "cra", {}, 0},
+      {"vite", "vite", {}, {}, 0},
+      {"create-react-app", "cra", {}, {}, 0},
       {"a backend command fails while the generator runs",
        "vite",
-       {wait, "STANDIN_WAIT_MATCH=" + viteGenerator, "STANDIN_TOUCH_MATCH=npm install --prefix backend --save-dev*",
+       {wait, "STANDIN_TOUCH_MATCH=npm install --prefix backend --save-dev*",
         "STANDIN_FAIL_MATCH=npm install --prefix backend express*"},
+       {"STANDIN_WAIT_MATCH=" + viteGenerator},
        1},
-      {"the generator fails", "cra", {"STANDIN_FAIL_MATCH=" + craGenerator}, 1},
-      {"a frontend install fails", "cra", {"STANDIN_FAIL_MATCH=npm install --prefix frontend*"}, 1},
+      {"the generator fails", "cra", {"STANDIN_FAIL_MATCH=" + craGenerator}, {}, 1},
+      {"a frontend install fails", "cra", {"STANDIN_FAIL_MATCH=npm install --prefix frontend*"}, {}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,20 +91,20 @@ TEST_F(Lanes, PipedOutputIsThatOfTheLanesInOrderButForWhereTheBackendsBlockStand
     fs::remove(scratch.root / "backend-done");
     std::vector<std::string> env = c.env;
     env.push_back(inOrder);
-    // In order the generator must not wait for the backend.
-    if (c.env.size() > 1) env[1] = "STANDIN_WAIT_MATCH=";
     RunResult sequential = run(c.frontend, env);
     const std::vector<std::string> sequentialCommands = recordedCommands(scratch);
-    const std::set<std::string> sequentialTree = treeOf(scratch.work);
+    const std::map<std::string, std::string> sequentialTree = snapshot(scratch.work);
     EXPECT_EQ(sequential.exitStatus, c.exitStatus) << sequential.out;
 
     emptyWork(scratch);
     fs::remove(scratch.root / "backend-done");
-    RunResult lanes = run(c.frontend, c.env);
+    env = c.env;
+    env.insert(env.end(), c.sideBySideWaits.begin(), c.sideBySideWaits.end());
+    RunResult lanes = run(c.frontend, env);
     EXPECT_EQ(lanes.exitStatus, c.exitStatus) << lanes.out;
     EXPECT_EQ(lanes.err, sequential.err);
     EXPECT_EQ(byLane(recordedCommands(scratch)), sequentialCommands);
-    EXPECT_EQ(treeOf(scratch.work), sequentialTree);
+    EXPECT_EQ(snapshot(scratch.work), sequentialTree);
 
     // The backend's block: in order, from its first command to the end of
     // its lane's lines.

@@ -138,7 +138,7 @@ TEST_F(Language, TheSmallProjectSaysAllOfItInEnglish) {
   EXPECT_EQ(result.out, englishMenu + englishName + englishServer + englishPort("the backend", 8800) +
                             "Creating a small web project...\n"
                             "standin: npm init -y\n"
-                            "standin: npm install --prefix backend express dotenv compression\n"
+                            "standin: " + expressInstall + "\n"
                             "standin: " + expressDevTools + "\n"
                             "Small web project created successfully.\n"
                             "Next steps:\n"
@@ -222,7 +222,7 @@ TEST_F(Language, ADryRunInEnglish) {
                 "Dry run: nothing is created, written or run. Planned steps:\n"
                 "  Existing directory: backend/src/static\n"
                 "  Command in backend: npm init -y\n"
-                "  Command in .: npm install --prefix backend express dotenv compression\n"
+                "  Command in .: " + expressInstall + "\n"
                 "  Command in .: " + expressDevTools + "\n"
                 "  Edited file: backend/package.json (scripts dev, build, start, test, lint)\n"
                 "  New file: backend/tsconfig.json\n"

@@ -31,9 +31,6 @@ const std::vector<std::string> frontendCommands = {
     "npm install --prefix frontend --save-dev http-proxy-middleware@3",
 };
 const std::string backendInit = "npm init -y";
-const std::string fastifyDevTools =
-    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node " + lintTools;
-const std::string fastifyInstall = "npm install --prefix backend fastify dotenv";
 
 // What the stand-in's app generator writes, after the two rewrites with
 // frontend port 3000: the generator's file in npm's form, changed only
@@ -95,13 +92,9 @@ std::size_t occurrences(const std::string& text, const std::string& word) {
   return count;
 }
 
-class MediumProject : public ::testing::Test {
+class MediumProject : public InScratch {
  protected:
-  void SetUp() override { scratch = makeScratch(); }
-  void TearDown() override { removeScratch(scratch); }
   RunResult run(const std::string& input, const RunOptions& options = {}) { return runGeruest(scratch, input, options); }
-  std::string read(const std::string& relative) { return readFile(scratch.work / relative); }
-  bool exists(const std::string& relative) { return fs::exists(scratch.work / relative); }
 
   // Makes the stand-in app generator write this package.json.
   RunOptions generatorWrites(const std::string& content) {
@@ -110,8 +103,6 @@ class MediumProject : public ::testing::Test {
     options.env = {"STANDIN_CRA_PACKAGE=" + (scratch.root / "cra-package.json").string()};
     return options;
   }
-
-  Scratch scratch;
 };
 
 TEST_F(MediumProject, ExpressRunsItsCommandsInOrderAndWritesTheWholeProject) {
@@ -130,50 +121,50 @@ TEST_F(MediumProject, ExpressRunsItsCommandsInOrderAndWritesTheWholeProject) {
   EXPECT_TRUE(exists("frontend/src"));
   EXPECT_TRUE(exists("backend/package.json"));
   EXPECT_FALSE(exists("package.json"));
-  EXPECT_EQ(read("frontend/package.json"), rewrittenPackage);
+  EXPECT_EQ(file("frontend/package.json"), rewrittenPackage);
 
-  std::string index = read("backend/src/index.ts");
+  std::string index = file("backend/src/index.ts");
   EXPECT_NE(index.find("import express, { NextFunction, Request, Response } from 'express';"), std::string::npos);
   EXPECT_NE(index.find("app.get('/api/hello'"), std::string::npos);
   EXPECT_NE(index.find("läuft"), std::string::npos);
   EXPECT_EQ(occurrences(index, "8800"), 2u);
 
-  nlohmann::json tsconfig = nlohmann::json::parse(read("backend/tsconfig.json"));
+  nlohmann::json tsconfig = nlohmann::json::parse(file("backend/tsconfig.json"));
   EXPECT_EQ(tsconfig["compilerOptions"]["outDir"], "./dist");
 
   // The image: nginx's stable line with the Node stages' node, its site and
   // start script files of the project, copied in.
-  std::string dockerfile = read("Dockerfile");
+  std::string dockerfile = file("Dockerfile");
   EXPECT_NE(dockerfile.find("\nFROM nginx:1.30-trixie\n"), std::string::npos);
   EXPECT_NE(dockerfile.find("\nCOPY nginx/default.conf /etc/nginx/conf.d/default.conf\n"), std::string::npos);
   EXPECT_NE(dockerfile.find("\nCOPY docker/start.sh ./start.sh\n"), std::string::npos);
   EXPECT_NE(dockerfile.find("\nCOPY --from=frontend-build /usr/src/app/frontend/build /var/www/html\n"), std::string::npos);
   EXPECT_EQ(dockerfile.find("echo"), std::string::npos);
-  std::string site = read("nginx/default.conf");
+  std::string site = file("nginx/default.conf");
   EXPECT_NE(site.find("    location ^~ /static/ {\n"), std::string::npos);
   EXPECT_NE(site.find("    \"~^/(index\\.html|service-worker\\.js|manifest\\.json)$\"          \"no-cache\";\n"),
             std::string::npos);
   EXPECT_NE(site.find("$uri"), std::string::npos);  // as nginx reads it
-  EXPECT_TRUE(read("docker/start.sh").starts_with("#!/bin/bash\n"));
-  nlohmann::json backendPackage = nlohmann::json::parse(read("backend/package.json"));
+  EXPECT_TRUE(file("docker/start.sh").starts_with("#!/bin/bash\n"));
+  nlohmann::json backendPackage = nlohmann::json::parse(file("backend/package.json"));
   EXPECT_EQ(backendPackage["scripts"]["build"], "tsc");  // no static site in this kind
   EXPECT_EQ(backendPackage["scripts"]["start"], "node dist/index.js");
   EXPECT_EQ(backendPackage["scripts"]["dev"], "nodemon --watch src --ext ts,json --exec ts-node src/index.ts");
   EXPECT_EQ(backendPackage["scripts"]["test"], "node -r ts-node/register --test test/index.test.ts");
-  std::string compose = read("docker-compose.yml");
+  std::string compose = file("docker-compose.yml");
   EXPECT_NE(compose.find("\"shop\":"), std::string::npos);
   EXPECT_NE(compose.find("    image: \"shop\"\n"), std::string::npos);
   EXPECT_EQ(compose.find("container_name"), std::string::npos);
   EXPECT_NE(compose.find("loadbalancer.server.port=80\""), std::string::npos);
 
   // The medium editor files: a frontend kill task and the Chrome entries.
-  nlohmann::json tasks = nlohmann::json::parse(read(".vscode/tasks.json"));
+  nlohmann::json tasks = nlohmann::json::parse(file(".vscode/tasks.json"));
   std::vector<std::string> labels;
   for (const auto& task : tasks["tasks"]) labels.push_back(task["label"]);
   EXPECT_EQ(labels, (std::vector<std::string>{"Kill3000", "Kill8800", "Install Backend Dependencies", "Start Backend",
                                               "Start Frontend", "Lint Backend", "Docker Build", "Terminate All Tasks",
                                               "only Frontend"}));
-  nlohmann::json launch = nlohmann::json::parse(read(".vscode/launch.json"));
+  nlohmann::json launch = nlohmann::json::parse(file(".vscode/launch.json"));
   EXPECT_EQ(launch["configurations"][0]["url"], "http://localhost:3000");
   EXPECT_EQ(launch["compounds"][0]["name"], "Debug Frontend and Backend");
   EXPECT_TRUE(exists(".gitignore"));
@@ -189,12 +180,12 @@ TEST_F(MediumProject, FastifyInstallsTheFrameworkInOneRunWithoutATypePackage) {
   EXPECT_EQ(recordedCommands(scratch).size(), 7u);
   EXPECT_EQ(byLane(recordedCommands(scratch))[5], fastifyInstall);
 
-  std::string index = read("backend/src/index.ts");
+  std::string index = file("backend/src/index.ts");
   EXPECT_NE(index.find("import fastify, { FastifyError, FastifyReply, FastifyRequest } from 'fastify';"), std::string::npos);
   EXPECT_NE(index.find("läuft"), std::string::npos);  // what "Start Backend" waits for
   EXPECT_EQ(index.find("express"), std::string::npos);
   EXPECT_EQ(occurrences(index, "8800"), 2u);
-  EXPECT_EQ(read("frontend/package.json"), rewrittenPackage);
+  EXPECT_EQ(file("frontend/package.json"), rewrittenPackage);
 }
 
 // With Vite: create-vite's commands and none of create-react-app's, our
@@ -220,21 +211,21 @@ TEST_F(MediumProject, ViteRunsItsOwnCommandsAndWritesItsConfigurationInsteadOfTh
   recorded[2] += " (in backend)";
   EXPECT_EQ(byLane(recordedCommands(scratch)), recorded);
 
-  EXPECT_EQ(read("frontend/package.json"),
+  EXPECT_EQ(file("frontend/package.json"),
             "{\n  \"name\": \"frontend\",\n  \"type\": \"module\",\n  \"scripts\": {\n    \"dev\": \"vite\",\n"
             "    \"build\": \"tsc -b && vite build\"\n  }\n}\n");
-  std::string viteConfig = read("frontend/vite.config.ts");
+  std::string viteConfig = file("frontend/vite.config.ts");
   for (const std::string piece : {"VitePWA({", "name: 'shop',", "port: 3000,", "strictPort: true,",
                                   "'^/api([/?]|$)': 'http://localhost:8800',"}) {
     EXPECT_NE(viteConfig.find(piece), std::string::npos) << piece << "\n" << viteConfig;
   }
-  std::string dockerfile = read("Dockerfile");
+  std::string dockerfile = file("Dockerfile");
   EXPECT_NE(dockerfile.find("COPY --from=frontend-build /usr/src/app/frontend/dist /var/www/html\n"), std::string::npos);
-  std::string site = read("nginx/default.conf");
+  std::string site = file("nginx/default.conf");
   EXPECT_NE(site.find("    location ^~ /assets/ {\n"), std::string::npos);
   EXPECT_NE(site.find("    \"~^/(index\\.html|sw\\.js|registerSW\\.js|manifest\\.webmanifest)$\"          \"no-cache\";\n"),
             std::string::npos);
-  nlohmann::json tasks = nlohmann::json::parse(read(".vscode/tasks.json"));
+  nlohmann::json tasks = nlohmann::json::parse(file(".vscode/tasks.json"));
   for (const auto& task : tasks["tasks"]) {
     if (task["label"] != "Start Frontend" && task["label"] != "only Frontend") continue;
     EXPECT_EQ(task["command"], "npm run dev") << task["label"];
@@ -252,13 +243,13 @@ TEST_F(MediumProject, TheGeneratorsFilesNameTheProjectAndRegisterTheServiceWorke
     RunResult result = run("b\nweb-shop\nexpress\n\n\n\n");
     ASSERT_EQ(result.exitStatus, 0) << result.out;
     EXPECT_EQ(result.out.find("Hinweis"), std::string::npos) << result.out;
-    std::string index = read("frontend/src/index.tsx");
+    std::string index = file("frontend/src/index.tsx");
     EXPECT_NE(index.find("\nserviceWorkerRegistration.register();\n"), std::string::npos) << index;
     EXPECT_EQ(index.find("unregister"), std::string::npos) << index;
     EXPECT_TRUE(index.starts_with("import React from 'react';\n")) << index;  // the rest as generated
     // the worker's navigation route leaves /api and below to the network, the
     // template's other exemptions as they were
-    std::string worker = read("frontend/src/service-worker.ts");
+    std::string worker = file("frontend/src/service-worker.ts");
     EXPECT_NE(worker.find("      return false;\n    }\n\n"
                           "    // Die API des Backends (/api und alles darunter) antwortet selbst, auch\n"
                           "    // im Browser-Tab; ob und wie lange, bestimmen ihre eigenen Header.\n"
@@ -277,16 +268,16 @@ TEST_F(MediumProject, TheGeneratorsFilesNameTheProjectAndRegisterTheServiceWorke
               std::string::npos)
         << worker;
     // the development server's proxy, in place of package.json's member
-    std::string proxy = read("frontend/src/setupProxy.js");
+    std::string proxy = file("frontend/src/setupProxy.js");
     EXPECT_NE(proxy.find("const { createProxyMiddleware } = require('http-proxy-middleware');\n"), std::string::npos);
     EXPECT_NE(proxy.find("      target: 'http://localhost:8800',\n"), std::string::npos) << proxy;
     EXPECT_NE(proxy.find("      pathFilter: (path) => path === '/api' || path.startsWith('/api/'),\n"), std::string::npos);
-    EXPECT_EQ(nlohmann::json::parse(read("frontend/package.json")).count("proxy"), 0u);
-    nlohmann::json manifest = nlohmann::json::parse(read("frontend/public/manifest.json"));
+    EXPECT_EQ(nlohmann::json::parse(file("frontend/package.json")).count("proxy"), 0u);
+    nlohmann::json manifest = nlohmann::json::parse(file("frontend/public/manifest.json"));
     EXPECT_EQ(manifest["short_name"], "web-shop");
     EXPECT_EQ(manifest["name"], "web-shop");
     EXPECT_EQ(manifest["theme_color"], "#000000");
-    std::string page = read("frontend/public/index.html");
+    std::string page = file("frontend/public/index.html");
     EXPECT_NE(page.find("    <title>web-shop</title>\n"), std::string::npos) << page;
     EXPECT_EQ(page.find("React App"), std::string::npos) << page;
   }
@@ -299,9 +290,9 @@ TEST_F(MediumProject, TheGeneratorsFilesNameTheProjectAndRegisterTheServiceWorke
     RunResult result = run("", options);
     ASSERT_EQ(result.exitStatus, 0) << result.out;
     EXPECT_EQ(result.out.find("Hinweis"), std::string::npos) << result.out;
-    EXPECT_EQ(read("frontend/index.html"),
+    EXPECT_EQ(file("frontend/index.html"),
               "<!doctype html>\n<html lang=\"en\">\n  <head>\n    <title>web-shop</title>\n  </head>\n</html>\n");
-    std::string config = read("frontend/vite.config.ts");
+    std::string config = file("frontend/vite.config.ts");
     EXPECT_NE(config.find("{ src: 'maskable-icon-512x512.png', sizes: '512x512', type: 'image/png', purpose: 'maskable' },"),
               std::string::npos)
         << config;
@@ -330,9 +321,9 @@ TEST_F(MediumProject, TextsALaterGeneratorWritesOtherwiseAreNamedAndTheRunGoesOn
       "standin: " + backendInit + "\n";
   EXPECT_NE(result.out.find(notices), std::string::npos) << result.out;
   EXPECT_TRUE(result.out.ends_with(success)) << result.out;
-  EXPECT_EQ(read("frontend/src/index.tsx"), "import { register } from './serviceWorkerRegistration';\n\nregister({});\n");
+  EXPECT_EQ(file("frontend/src/index.tsx"), "import { register } from './serviceWorkerRegistration';\n\nregister({});\n");
   EXPECT_FALSE(exists("frontend/public/manifest.json"));
-  EXPECT_NE(read("frontend/public/index.html").find("<title>Create React App</title>"), std::string::npos);
+  EXPECT_NE(file("frontend/public/index.html").find("<title>Create React App</title>"), std::string::npos);
 
   fs::remove_all(scratch.work);
   fs::create_directories(scratch.work);
@@ -343,7 +334,7 @@ TEST_F(MediumProject, TextsALaterGeneratorWritesOtherwiseAreNamedAndTheRunGoesOn
                             "fehlt (geplant war: Titel: shop).\n"),
             std::string::npos)
       << result.out;
-  EXPECT_NE(read("frontend/index.html").find("<title>Vite + React + TS</title>"), std::string::npos);
+  EXPECT_NE(file("frontend/index.html").find("<title>Vite + React + TS</title>"), std::string::npos);
 }
 
 // A link at the name of an edited file is neither followed nor replaced:
@@ -435,18 +426,18 @@ TEST_F(MediumProject, EachPortStandsWhereItBelongs) {
       {".vscode/launch.json", 0, 0, 2},
   };
   for (const Expectation& e : expectations) {
-    std::string content = read(e.file);
+    std::string content = file(e.file);
     EXPECT_EQ(occurrences(content, backend), e.backend) << e.file;
     EXPECT_EQ(occurrences(content, nginx), e.nginx) << e.file;
     EXPECT_EQ(occurrences(content, frontend), e.frontend) << e.file;
   }
-  std::string site = read("nginx/default.conf");
+  std::string site = file("nginx/default.conf");
   EXPECT_NE(site.find("listen " + nginx + ";"), std::string::npos);
-  EXPECT_NE(read("Dockerfile").find("EXPOSE " + nginx + "\n"), std::string::npos);
+  EXPECT_NE(file("Dockerfile").find("EXPOSE " + nginx + "\n"), std::string::npos);
   EXPECT_NE(site.find("proxy_pass http://127.0.0.1:" + backend + ";"), std::string::npos);
-  EXPECT_NE(read("docker-compose.yml").find("loadbalancer.server.port=" + nginx + "\""), std::string::npos);
-  nlohmann::json package = nlohmann::json::parse(read("frontend/package.json"));
-  EXPECT_NE(read("frontend/src/setupProxy.js").find("target: 'http://localhost:" + backend + "',"), std::string::npos);
+  EXPECT_NE(file("docker-compose.yml").find("loadbalancer.server.port=" + nginx + "\""), std::string::npos);
+  nlohmann::json package = nlohmann::json::parse(file("frontend/package.json"));
+  EXPECT_NE(file("frontend/src/setupProxy.js").find("target: 'http://localhost:" + backend + "',"), std::string::npos);
   EXPECT_EQ(package["port"], std::stoi(frontend));
   EXPECT_EQ(package["scripts"]["start"], "PORT=" + frontend + " BROWSER=None react-scripts start");
 }
@@ -620,9 +611,9 @@ TEST_F(MediumProject, AfterAFailedGeneratorTheSameCommandWorksOnceTheCauseIsGone
     EXPECT_NE(again.out.find("Mittleres Projekt erfolgreich initialisiert.\n"), std::string::npos);
     EXPECT_EQ(again.out.find("Ersetzt"), std::string::npos) << "the first run's files are as the second writes them";
     if (frontend == "cra") {
-      EXPECT_EQ(read("frontend/package.json"), rewrittenPackage);
+      EXPECT_EQ(file("frontend/package.json"), rewrittenPackage);
     } else {
-      EXPECT_NE(read("frontend/vite.config.ts").find("VitePWA({"), std::string::npos);
+      EXPECT_NE(file("frontend/vite.config.ts").find("VitePWA({"), std::string::npos);
     }
   }
 }
@@ -658,7 +649,7 @@ TEST_F(MediumProject, MissingScriptsAbortsAndLeavesThePackageAsGenerated) {
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.err, "panic: frontend/package.json: scripts not a valid object\n");
   EXPECT_EQ(result.out.find("erfolgreich"), std::string::npos);
-  EXPECT_EQ(read("frontend/package.json"), generated);
+  EXPECT_EQ(file("frontend/package.json"), generated);
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch.work / "frontend"), fs::directory_iterator()), 3)
       << "src, public and package.json only";
   EXPECT_FALSE(exists(".vscode"));
@@ -683,7 +674,7 @@ TEST_F(MediumProject, AnUnreadablePackageJSONAbortsAndStaysAsItWas) {
   RunResult result = run(dialogueAnswers("express"), generatorWrites(broken));
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_TRUE(result.err.starts_with("panic: frontend/package.json: parse error")) << result.err;
-  EXPECT_EQ(read("frontend/package.json"), broken);
+  EXPECT_EQ(file("frontend/package.json"), broken);
   EXPECT_FALSE(exists(".vscode"));
 }
 
@@ -701,7 +692,7 @@ TEST_F(MediumProject, AFailedCommandIsReportedTheRestRunsAndTheEndSaysSo) {
                                    "Das Projekt wurde mit Fehlern erstellt: 1 Befehl ist fehlgeschlagen.\n"))
       << result.out;
   EXPECT_EQ(recordedCommands(scratch).size(), 7u);
-  EXPECT_EQ(read("frontend/package.json"), rewrittenPackage);
+  EXPECT_EQ(file("frontend/package.json"), rewrittenPackage);
   EXPECT_TRUE(exists(".vscode/tasks.json"));
 }
 
@@ -715,7 +706,7 @@ TEST_F(MediumProject, BackendDirectoryThatCannotBeCreatedEndsWithStatusOneAfterT
                            dialogueOutput() + start + standinLines(frontendCommands)));
   EXPECT_EQ(recordedCommands(scratch), frontendCommands);
   EXPECT_FALSE(exists("Dockerfile"));
-  EXPECT_EQ(read("backend"), "a plain file\n");
+  EXPECT_EQ(file("backend"), "a plain file\n");
 }
 
 TEST_F(MediumProject, ProjectFilesAreReplacedWhileTheUsersIgnoreFileStays) {
@@ -723,9 +714,9 @@ TEST_F(MediumProject, ProjectFilesAreReplacedWhileTheUsersIgnoreFileStays) {
   writeFile(scratch.work / ".gitignore", "mine\n");
   RunResult result = run(dialogueAnswers("express"));
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_TRUE(read("Dockerfile").starts_with("# Build-Phase"));
-  EXPECT_EQ(read("Dockerfile").find("####"), std::string::npos);
-  EXPECT_EQ(read(".gitignore"), "mine\n");
+  EXPECT_TRUE(file("Dockerfile").starts_with("# Build-Phase"));
+  EXPECT_EQ(file("Dockerfile").find("####"), std::string::npos);
+  EXPECT_EQ(file(".gitignore"), "mine\n");
   EXPECT_TRUE(exists(".dockerignore"));
 }
 
@@ -764,7 +755,7 @@ TEST_F(MediumProject, OnlyTheGeneratorsOwnFreshRepositoryIsRemoved) {
     for (const std::string& command : recordedCommands(scratch)) EXPECT_FALSE(command.starts_with("rm ")) << command;
     EXPECT_EQ(readFile(other / "HEAD"), "ref: refs/heads/main\n");
     if (c.userRepository) {
-      EXPECT_EQ(read("frontend/.git/HEAD"), "ref: refs/heads/mine\n");
+      EXPECT_EQ(file("frontend/.git/HEAD"), "ref: refs/heads/mine\n");
     }
   }
 }

@@ -11,10 +11,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class NameFromDirectory : public ::testing::Test {
+class NameFromDirectory : public InScratch {
  protected:
-  void SetUp() override { scratch = makeScratch(); }
-  void TearDown() override { removeScratch(scratch); }
   RunResult run(const Lines& args, const std::string& input = "") {
     RunOptions options;
     options.args = args;
@@ -31,7 +29,6 @@ class NameFromDirectory : public ::testing::Test {
     at += key.size();
     return compose.substr(at, compose.find('.', at) - at);
   }
-  Scratch scratch;
 };
 
 const std::string invalidName = "Ungültiger Projektname. Bitte gib einen gültigen Namen ein.\n";

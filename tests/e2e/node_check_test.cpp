@@ -12,10 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class NodeCheck : public ::testing::Test {
+class NodeCheck : public InScratch {
  protected:
-  void SetUp() override { scratch = makeScratch(); }
-  void TearDown() override { removeScratch(scratch); }
   RunOptions withNode(const std::string& version, Lines args) {
     RunOptions options;
     options.env = {"NODE_STANDIN_VERSION=" + version, "NODE_STANDIN_LOG=" + nodeLog().string()};
@@ -31,7 +29,6 @@ class NodeCheck : public ::testing::Test {
     emptyWork(scratch);
     fs::remove(nodeLog());
   }
-  Scratch scratch;
 };
 
 const Lines smallExpress = {"-k", "a", "--name", "shop", "-s", "express"};

@@ -2,7 +2,9 @@
 // --no-install, run as the real binary with the stand-ins for npm, pnpm,
 // yarn and bun.
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,11 +16,8 @@ using namespace e2e;
 
 namespace {
 
-class PackageManager : public ::testing::Test {
+class PackageManager : public InScratch {
  protected:
-  void SetUp() override { scratch = makeScratch(); }
-  void TearDown() override { removeScratch(scratch); }
-
   RunResult run(std::vector<std::string> args, std::vector<std::string> env = {}) {
     RunOptions options;
     options.args = std::move(args);
@@ -27,9 +26,6 @@ class PackageManager : public ::testing::Test {
     options.env.push_back("STANDIN_CRA_NPM_INSTALL=1");
     return runGeruest(scratch, "", options);
   }
-  fs::path at(const std::string& path) const { return scratch.work / path; }
-  std::string file(const std::string& path) const { return readFile(at(path)); }
-  bool exists(const std::string& path) const { return fs::exists(fs::symlink_status(at(path))); }
 
   // The lines of the output from "Nächste Schritte:" on.
   static Lines nextSteps(const std::string& out) {
@@ -37,8 +33,6 @@ class PackageManager : public ::testing::Test {
     auto heading = std::find(lines.begin(), lines.end(), "Nächste Schritte:");
     return Lines(heading == lines.end() ? lines.end() : heading + 1, lines.end());
   }
-
-  Scratch scratch;
 };
 
 const std::vector<std::string> kindA = {"--yes", "-k", "a", "--name", "shop", "-s", "express"};
@@ -81,8 +75,8 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
       {"a with pnpm",
        with(kindA, {"--pm", "pnpm"}),
        {},
-       {"pnpm --version", "pnpm add express dotenv compression (in backend)",
-        "pnpm add --save-dev nodemon typescript@5 ts-node @types/express @types/compression @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
+       {"pnpm --version", "pnpm add " + expressPackages + " (in backend)",
+        "pnpm add --save-dev " + expressDevPackages + " (in backend)"},
        "pnpm-lock.yaml",
        {"RUN npm install -g pnpm@10.2.0", "RUN pnpm install --frozen-lockfile", "RUN pnpm run build",
         "RUN npm install -g pnpm@10.2.0", "RUN pnpm install --frozen-lockfile --prod"},
@@ -92,8 +86,8 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
       {"a with yarn 1",
        with(kindA, {"--pm", "yarn"}),
        {},
-       {"yarn --version", "yarn add express dotenv compression (in backend)",
-        "yarn add --dev nodemon typescript@5 ts-node @types/express @types/compression @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
+       {"yarn --version", "yarn add " + expressPackages + " (in backend)",
+        "yarn add --dev " + expressDevPackages + " (in backend)"},
        "yarn.lock",
        {"RUN npm install -g yarn@1.22.22", "RUN yarn install --frozen-lockfile", "RUN yarn run build",
         "RUN npm install -g yarn@1.22.22", "RUN yarn install --frozen-lockfile --production"},
@@ -103,8 +97,8 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
       {"a with yarn 4",
        with(kindA, {"--pm", "yarn"}),
        {"STANDIN_YARN_VERSION=4.5.1"},
-       {"yarn --version", "yarn add express dotenv compression (in backend)",
-        "yarn add --dev nodemon typescript@5 ts-node @types/express @types/compression @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
+       {"yarn --version", "yarn add " + expressPackages + " (in backend)",
+        "yarn add --dev " + expressDevPackages + " (in backend)"},
        "yarn.lock",
        {"RUN npm install -g @yarnpkg/cli-dist@4.5.1", "RUN yarn install --immutable", "RUN yarn run build",
         "RUN npm install -g @yarnpkg/cli-dist@4.5.1", "RUN yarn workspaces focus --all --production"},
@@ -114,8 +108,8 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
       {"a with bun",
        with(kindA, {"--pm", "bun"}),
        {},
-       {"bun --version", "bun add express dotenv compression (in backend)",
-        "bun add --dev nodemon typescript@5 ts-node @types/express @types/compression @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
+       {"bun --version", "bun add " + expressPackages + " (in backend)",
+        "bun add --dev " + expressDevPackages + " (in backend)"},
        "bun.lock",
        {"RUN npm install -g bun@1.2.0", "RUN bun install --frozen-lockfile", "RUN bun run build",
         "RUN npm install -g bun@1.2.0", "RUN bun install --frozen-lockfile --production"},
@@ -127,8 +121,8 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
        {},
        {"yarn --version", "yarn create vite frontend --template react-ts --no-interactive",
         "yarn add --dev vite-plugin-pwa @vite-pwa/assets-generator (in frontend)",
-        "yarn add fastify dotenv (in backend)",
-        "yarn add --dev nodemon typescript@5 ts-node @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
+        "yarn add " + fastifyPackages + " (in backend)",
+        "yarn add --dev " + fastifyDevPackages + " (in backend)"},
        "yarn.lock",
        {"RUN npm install -g yarn@1.22.22", "RUN yarn install --frozen-lockfile", "RUN yarn run build",
         "RUN npm install -g yarn@1.22.22", "RUN yarn install --frozen-lockfile", "RUN yarn run build",
@@ -141,8 +135,8 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
        {"STANDIN_YARN_VERSION=4.5.1"},
        {"yarn --version", "yarn dlx create-vite@latest frontend --template react-ts --no-interactive",
         "yarn add --dev vite-plugin-pwa @vite-pwa/assets-generator (in frontend)",
-        "yarn add fastify dotenv (in backend)",
-        "yarn add --dev nodemon typescript@5 ts-node @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
+        "yarn add " + fastifyPackages + " (in backend)",
+        "yarn add --dev " + fastifyDevPackages + " (in backend)"},
        "yarn.lock",
        {"RUN npm install -g @yarnpkg/cli-dist@4.5.1", "RUN yarn install --immutable", "RUN yarn run build",
         "RUN npm install -g @yarnpkg/cli-dist@4.5.1", "RUN yarn install --immutable", "RUN yarn run build",
@@ -155,8 +149,8 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
        {},
        {"bun --version", "bunx create-vite@latest frontend --template react-ts --no-interactive",
         "bun add --dev vite-plugin-pwa @vite-pwa/assets-generator (in frontend)",
-        "bun add fastify dotenv (in backend)",
-        "bun add --dev nodemon typescript@5 ts-node @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
+        "bun add " + fastifyPackages + " (in backend)",
+        "bun add --dev " + fastifyDevPackages + " (in backend)"},
        "bun.lock",
        {"RUN npm install -g bun@1.2.0", "RUN bun install --frozen-lockfile", "RUN bun run build",
         "RUN npm install -g bun@1.2.0", "RUN bun install --frozen-lockfile", "RUN bun run build",
@@ -170,8 +164,8 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
        {},
        {"pnpm --version", craLine, "rm -rf ./frontend/.git", "rm -rf ./frontend/node_modules ./frontend/package-lock.json",
         "pnpm add react@18 react-dom@18 (in frontend)", "pnpm add --save-dev http-proxy-middleware@3 (in frontend)",
-        "pnpm add express dotenv (in backend)",
-        "pnpm add --save-dev nodemon typescript@5 ts-node @types/express @types/node eslint@10 @eslint/js@10 typescript-eslint (in backend)"},
+        "pnpm add " + mediumExpressPackages + " (in backend)",
+        "pnpm add --save-dev " + mediumExpressDevPackages + " (in backend)"},
        "pnpm-lock.yaml",
        {"RUN npm install -g pnpm@10.2.0", "RUN pnpm install --frozen-lockfile", "RUN pnpm run build",
         "RUN npm install -g pnpm@10.2.0", "RUN pnpm install --frozen-lockfile", "RUN pnpm run build",
@@ -226,7 +220,7 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
       }
     }
     if (c.lockFile.empty()) {
-      EXPECT_TRUE(exists("MyReactNativeApp/.npmrc") == (c.args.back() == "pnpm"));
+      EXPECT_TRUE(entryExists("MyReactNativeApp/.npmrc") == (c.args.back() == "pnpm"));
       continue;
     }
     const std::string dockerfile = file("Dockerfile");
@@ -250,19 +244,19 @@ TEST_F(PackageManager, EachManagerRunsEveryCommandAndIsNamedInTheImageTheTasksAn
       EXPECT_EQ(dockerfile.find("RUN npm run"), std::string::npos);
       EXPECT_EQ(dockerfile.find("\"npm run"), std::string::npos);
       // the stand-ins write the lock file where the manager installs; create-react-app's npm one is gone
-      EXPECT_TRUE(exists("backend/" + c.lockFile));
-      if (exists("frontend")) {
-        EXPECT_TRUE(exists("frontend/" + c.lockFile));
-        EXPECT_FALSE(exists("frontend/package-lock.json"));
-        EXPECT_FALSE(exists("frontend/node_modules"));
+      EXPECT_TRUE(entryExists("backend/" + c.lockFile));
+      if (entryExists("frontend")) {
+        EXPECT_TRUE(entryExists("frontend/" + c.lockFile));
+        EXPECT_FALSE(entryExists("frontend/package-lock.json"));
+        EXPECT_FALSE(entryExists("frontend/node_modules"));
       }
     }
-    const nlohmann::json tasks = nlohmann::json::parse(file(".vscode/tasks.json"));
-    for (const auto& task : tasks["tasks"]) {
-      if (task["label"] == "Install Backend Dependencies") {
-        EXPECT_EQ(task["command"], c.taskInstall);
-      }
-    }
+    const nlohmann::json tasks = nlohmann::json::parse(file(".vscode/tasks.json"))["tasks"];
+    const auto install = std::find_if(tasks.begin(), tasks.end(), [](const nlohmann::json& task) {
+      return task["label"] == "Install Backend Dependencies";
+    });
+    ASSERT_NE(install, tasks.end()) << tasks.dump(2);
+    EXPECT_EQ((*install)["command"], c.taskInstall);
   }
 }
 
@@ -272,7 +266,7 @@ TEST_F(PackageManager, Yarn2AndLaterKeepNodeModulesBesideEachPackageJson) {
   for (const char* dir : {"backend", "frontend"}) {
     SCOPED_TRACE(dir);
     EXPECT_NE(file(std::string(dir) + "/.yarnrc.yml").find("\nnodeLinker: node-modules\n"), std::string::npos);
-    EXPECT_TRUE(exists(std::string(dir) + "/yarn.lock"));
+    EXPECT_TRUE(entryExists(std::string(dir) + "/yarn.lock"));
   }
   const std::string dockerfile = file("Dockerfile");
   EXPECT_NE(dockerfile.find("COPY backend/package.json backend/yarn.lock backend/.yarnrc.yml ./"), std::string::npos);
@@ -283,7 +277,7 @@ TEST_F(PackageManager, Yarn2AndLaterKeepNodeModulesBesideEachPackageJson) {
   // yarn 1 gets none of this
   emptyWork(scratch);
   ASSERT_EQ(run(with(kindA, {"--pm", "yarn"})).exitStatus, 0);
-  EXPECT_FALSE(exists("backend/.yarnrc.yml"));
+  EXPECT_FALSE(entryExists("backend/.yarnrc.yml"));
   EXPECT_EQ(file(".gitignore").find(".yarn"), std::string::npos);
 }
 
@@ -294,11 +288,11 @@ TEST_F(PackageManager, PnpmLaysOutNodeModulesFlatWhereReactScriptsOrReactNativeN
   EXPECT_NE(file("Dockerfile").find("COPY frontend/package.json frontend/pnpm-lock.yaml frontend/.npmrc ./"),
             std::string::npos);
   EXPECT_NE(file("Dockerfile").find("COPY backend/package.json backend/pnpm-lock.yaml ./"), std::string::npos);
-  EXPECT_FALSE(exists("backend/.npmrc"));
+  EXPECT_FALSE(entryExists("backend/.npmrc"));
   // Vite and the backend keep pnpm's own layout
   emptyWork(scratch);
   ASSERT_EQ(run(with(kindBVite, {"--pm", "pnpm"})).exitStatus, 0);
-  EXPECT_FALSE(exists("frontend/.npmrc"));
+  EXPECT_FALSE(entryExists("frontend/.npmrc"));
   EXPECT_NE(file("Dockerfile").find("COPY frontend/package.json frontend/pnpm-lock.yaml ./"), std::string::npos);
   emptyWork(scratch);
   ASSERT_EQ(run(with(kindC, {"--pm", "pnpm"})).exitStatus, 0);
@@ -418,9 +412,11 @@ struct NoInstallCase {
 };
 
 TEST_F(PackageManager, NoInstallDeclaresEveryDependencyAndTheNextStepsBeginWithTheInstall) {
-  auto views = [](std::initializer_list<const char*> specs) {
+  // The registry asked for each package of the space-separated list, in order.
+  auto views = [](const std::string& packages) {
     Lines lines;
-    for (const char* wanted : specs) lines.push_back("npm view " + std::string(wanted) + " version --json");
+    std::istringstream words(packages);
+    for (std::string wanted; words >> wanted;) lines.push_back("npm view " + wanted + " version --json");
     return lines;
   };
   auto join = [](Lines a, const Lines& b) {
@@ -428,12 +424,8 @@ TEST_F(PackageManager, NoInstallDeclaresEveryDependencyAndTheNextStepsBeginWithT
     return a;
   };
   // kind a's backend compresses what it serves; kind b's has no static site
-  const Lines lint = views({"eslint@10", "@eslint/js@10", "typescript-eslint"});
-  const Lines backend = join(views({"express", "dotenv", "compression", "nodemon", "typescript@5", "ts-node",
-                                    "@types/express", "@types/compression", "@types/node"}),
-                             lint);
-  const Lines mediumBackend =
-      join(views({"express", "dotenv", "nodemon", "typescript@5", "ts-node", "@types/express", "@types/node"}), lint);
+  const Lines backend = views(expressPackages + " " + expressDevPackages);
+  const Lines mediumBackend = views(mediumExpressPackages + " " + mediumExpressDevPackages);
   const std::vector<NoInstallCase> cases = {
       {"a with npm",
        with(kindA, {"--no-install"}),
@@ -451,14 +443,14 @@ TEST_F(PackageManager, NoInstallDeclaresEveryDependencyAndTheNextStepsBeginWithT
        with(kindBCra, {"--frontend", "vite", "--no-install", "--pm", "yarn"}),
        {"STANDIN_YARN_VERSION=4.5.1"},
        join({"yarn --version", "yarn dlx create-vite@latest frontend --template react-ts --no-interactive"},
-            join(views({"vite-plugin-pwa", "@vite-pwa/assets-generator"}), mediumBackend)),
+            join(views("vite-plugin-pwa @vite-pwa/assets-generator"), mediumBackend)),
        "Mittleres Projekt initialisiert, ohne die Abhängigkeiten zu installieren.",
        {"  Backend installieren:  cd backend && yarn install", "  Frontend installieren: cd frontend && yarn install"}},
       {"b with create-react-app and npm: it installs, as it cannot do otherwise",
        with(kindBCra, {"--no-install"}),
        {},
        join({craLine, "rm -rf ./frontend/.git"},
-            join(views({"react@18", "react-dom@18", "http-proxy-middleware@3"}), join({"npm init -y (in backend)"}, mediumBackend))),
+            join(views("react@18 react-dom@18 http-proxy-middleware@3"), join({"npm init -y (in backend)"}, mediumBackend))),
        "Mittleres Projekt initialisiert; installiert hat nur create-react-app, das nicht ohne Installation läuft "
        "(frontend/node_modules).",
        {"  Backend installieren:  cd backend && npm install", "  Frontend installieren: cd frontend && npm install"}},
@@ -467,7 +459,7 @@ TEST_F(PackageManager, NoInstallDeclaresEveryDependencyAndTheNextStepsBeginWithT
        {},
        join({"bun --version", craLine, "rm -rf ./frontend/.git",
              "rm -rf ./frontend/node_modules ./frontend/package-lock.json"},
-            join(views({"react@18", "react-dom@18", "http-proxy-middleware@3"}), mediumBackend)),
+            join(views("react@18 react-dom@18 http-proxy-middleware@3"), mediumBackend)),
        "Mittleres Projekt initialisiert, ohne die Abhängigkeiten zu installieren (was create-react-app mit npm "
        "installiert hatte, ist wieder entfernt).",
        {"  Backend installieren:  cd backend && bun install", "  Frontend installieren: cd frontend && bun install"}},
@@ -500,7 +492,7 @@ TEST_F(PackageManager, NoInstallDeclaresEveryDependencyAndTheNextStepsBeginWithT
     Lines next = nextSteps(result.out);
     ASSERT_GE(next.size(), c.firstNextSteps.size());
     EXPECT_EQ(Lines(next.begin(), next.begin() + static_cast<long>(c.firstNextSteps.size())), c.firstNextSteps);
-    if (!exists("backend")) continue;
+    if (!entryExists("backend")) continue;
     // The ranges an install would write, each in its own list.
     const nlohmann::json package = nlohmann::json::parse(file("backend/package.json"));
     EXPECT_EQ(package["dependencies"]["express"], "^1.2.3");
@@ -508,7 +500,7 @@ TEST_F(PackageManager, NoInstallDeclaresEveryDependencyAndTheNextStepsBeginWithT
     EXPECT_EQ(package["devDependencies"]["@types/node"], "^1.2.3");
     EXPECT_FALSE(package["dependencies"].contains("typescript"));
     EXPECT_EQ(package["scripts"]["dev"], "nodemon --watch src --ext ts,json --exec ts-node src/index.ts");
-    if (exists("frontend/vite.config.ts")) {
+    if (entryExists("frontend/vite.config.ts")) {
       const nlohmann::json frontend = nlohmann::json::parse(file("frontend/package.json"));
       EXPECT_EQ(frontend["devDependencies"]["vite-plugin-pwa"], "^1.2.3");
       EXPECT_EQ(frontend["scripts"]["dev"], "vite");  // create-vite's own, kept

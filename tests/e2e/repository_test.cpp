@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <sys/stat.h>
@@ -17,23 +16,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Repository : public ::testing::Test {
+class Repository : public InScratch {
  protected:
-  void SetUp() override { scratch = makeScratch(); }
-  void TearDown() override { removeScratch(scratch); }
   RunResult run(const Lines& args, RunOptions options = {}) {
     options.args = args;
     return runGeruest(scratch, "", options);
   }
-  Scratch scratch;
 };
 
 // What git itself says about a directory (its standard output), as lines.
 Lines git(const fs::path& directory, const std::string& arguments) { return linesOf(gitOutput(directory, arguments)); }
-
-bool contains(const Lines& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // A git that runs the real one and then fails where GIT_STANDIN_FAIL names
 // its subcommand, so that it may leave its work half-done; where
@@ -97,13 +89,13 @@ TEST_F(Repository, AFreshProjectBecomesARepositoryWithOneCleanFirstCommit) {
     EXPECT_TRUE(fs::is_directory(scratch.work / ".git"));
     EXPECT_EQ(git(scratch.work, "log --format='%s|%an <%ae>'"), Lines{"Projektgerüst von geruest|Test User <test@example.com>"});
     EXPECT_EQ(git(scratch.work, "status --porcelain"), Lines{});  // everything is committed or ignored
-    const Lines files = git(scratch.work, "ls-files");
-    for (const std::string& file : c.expectedFiles) EXPECT_TRUE(contains(files, file)) << file;
+    const std::string files = gitOutput(scratch.work, "ls-files");
+    for (const std::string& file : c.expectedFiles) EXPECT_TRUE(holdsLine(files, file)) << file;
     if (c.ignores) {
       EXPECT_TRUE(fs::exists(scratch.work / "backend/.env"));
-      EXPECT_FALSE(contains(files, "backend/node_modules/left-pad/index.js"));
-      EXPECT_FALSE(contains(files, "backend/.env"));
-      EXPECT_FALSE(contains(files, ".vscode/settings.json"));
+      EXPECT_FALSE(holdsLine(files, "backend/node_modules/left-pad/index.js"));
+      EXPECT_FALSE(holdsLine(files, "backend/.env"));
+      EXPECT_FALSE(holdsLine(files, ".vscode/settings.json"));
     }
     // no repository inside it, entered as a bare reference
     for (const std::string& entry : git(scratch.work, "ls-files -s")) EXPECT_FALSE(entry.starts_with("160000")) << entry;
@@ -345,9 +337,9 @@ TEST_F(Repository, GitsVariablesForAnotherRepositoryDoNotMoveTheCommit) {
   RunResult result = run(smallExpress, options);
   EXPECT_EQ(result.exitStatus, 0) << result.out;
   EXPECT_NE(result.out.find(made), std::string::npos) << result.out;
-  const Lines files = git(scratch.work, "ls-files");
-  EXPECT_TRUE(contains(files, "Dockerfile"));
-  EXPECT_FALSE(contains(files, "theirs.txt"));
+  const std::string files = gitOutput(scratch.work, "ls-files");
+  EXPECT_TRUE(holdsLine(files, "Dockerfile"));
+  EXPECT_FALSE(holdsLine(files, "theirs.txt"));
   EXPECT_EQ(git(scratch.work, "rev-list --all").size(), 1u);
   EXPECT_TRUE(git(other, "rev-list --all").empty());  // nothing committed there
   EXPECT_FALSE(fs::exists(scratch.root / "index"));

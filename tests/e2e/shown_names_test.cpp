@@ -11,10 +11,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ShownNames : public ::testing::Test {
+class ShownNames : public InScratch {
  protected:
-  void SetUp() override { scratch = makeScratch(); }
-  void TearDown() override { removeScratch(scratch); }
   RunResult run(const Lines& args, const std::string& input = "") {
     emptyWork(scratch);
     RunOptions options;
@@ -23,15 +21,7 @@ class ShownNames : public ::testing::Test {
     result.out = withoutDefaultPortWarnings(result.out);
     return result;
   }
-  Scratch scratch;
 };
-
-bool hasLine(const std::string& out, const std::string& line) {
-  for (const std::string& l : linesOf(out)) {
-    if (l == line) return true;
-  }
-  return false;
-}
 
 bool hasControlCharacter(const std::string& text) {
   for (char c : text) {
@@ -78,7 +68,7 @@ TEST_F(ShownNames, TheSmallerOnes) {
     SCOPED_TRACE(c.what);
     RunResult result = run(c.args, c.input);
     EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
-    for (const std::string& line : c.lines) EXPECT_TRUE(hasLine(result.out, line)) << line << "\n" << result.out;
+    for (const std::string& line : c.lines) EXPECT_TRUE(holdsLine(result.out, line)) << line << "\n" << result.out;
     if (!c.notInOut.empty()) {
       EXPECT_EQ(result.out.find(c.notInOut), std::string::npos) << result.out;
     }

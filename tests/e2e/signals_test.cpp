@@ -145,14 +145,6 @@ TEST_F(Signals, StopSignalWhileAChildRunsIsPassedOnToItAndEndsTheRunBySignal) {
   }
 }
 
-// The pid in the daemonised stand-in's "orphan <pid>" line.
-pid_t orphanIn(const std::string& marker) {
-  const std::size_t at = marker.find("orphan ");
-  return at == std::string::npos ? -1 : static_cast<pid_t>(std::stol(marker.substr(at + 7)));
-}
-
-const std::string killedLine = "Prozesse von npm endeten nicht binnen 5 s nach SIGTERM; sie wurden mit SIGKILL beendet.\n";
-
 TEST_F(Signals, WhatAChildLeftRunningEndsWithTheToolByTheSameSignal) {
   // The stand-in leaves a daemon behind (re-parented, in a session of its
   // own: neither the stand-in nor the group reaches it), then sleeps until
@@ -187,7 +179,7 @@ TEST_F(Signals, WhatAChildLeftRunningEndsWithTheToolByTheSameSignal) {
     EXPECT_TRUE(processEnds(orphan, 0)) << "the orphan outlived the tool";
     EXPECT_EQ(result.signal, c.signal);
     EXPECT_EQ(result.err, "");
-    const std::string tail = (c.orphanIgnores ? killedLine : "") + interruptedLine(c.name);
+    const std::string tail = (c.orphanIgnores ? killedAfterGraceLine("SIGTERM") : "") + interruptedLine(c.name);
     EXPECT_TRUE(result.out.ends_with("standin: " + expressInstall + "\n" + tail)) << result.out;
     if (!c.orphanIgnores) {
       EXPECT_NE(readFile(marker).find("orphan got " + c.name + "\n"), std::string::npos) << readFile(marker);
@@ -203,7 +195,7 @@ TEST_F(Signals, WhatACommandLeftRunningIsEndedWithALineAndTheRunGoesOn) {
   };
   const std::string note =
       "Hinweis: npm hat beim Ende noch laufende Prozesse hinterlassen; sie werden mit SIGTERM beendet.\n";
-  const Case cases[] = {{false, note}, {true, note + killedLine}};
+  const Case cases[] = {{false, note}, {true, note + killedAfterGraceLine("SIGTERM")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.orphanIgnores ? "the orphan ignores SIGTERM" : "the orphan ends by SIGTERM");
     freshScratch();

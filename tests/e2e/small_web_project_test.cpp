@@ -16,14 +16,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-class SmallWebProject : public ::testing::Test {
+class SmallWebProject : public InScratch {
  protected:
-  void SetUp() override { scratch = makeScratch(); }
-  void TearDown() override { removeScratch(scratch); }
   RunResult run(const std::string& input, const RunOptions& options = {}) { return runGeruest(scratch, input, options); }
-  fs::path at(const std::string& relative) const { return scratch.work / relative; }
-  std::string file(const std::string& relative) const { return readFile(at(relative)); }
-  Scratch scratch;
 };
 
 std::string input(const std::string& server) { return "a\nshop\n" + server + "\n\n"; }
@@ -37,9 +32,9 @@ const std::string success = smallSuccess +
 const Lines expressCommands = {"npm init -y (in backend)", expressInstall, expressDevTools};
 const Lines fastifyCommands = {
     "npm init -y (in backend)",
-    "npm install --prefix backend fastify dotenv",
+    fastifyInstall,
     "npm install --prefix backend @fastify/static @fastify/compress",
-    "npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node " + lintTools,
+    fastifyDevTools,
 };
 
 // What the stand-in prints for each command line (without where it ran).
@@ -342,11 +337,9 @@ TEST_F(SmallWebProject, FailedCommandsAreCountedAndEverythingIsStillWritten) {
   // Without the package.json of npm init there is nothing to put the scripts in: one line, counted.
   const std::string noPackage =
       "Fehler beim Eintragen der Skripte: backend/package.json: open backend/package.json: no such file or directory\n";
-  const std::string installs =
-      "standin: npm install --prefix backend fastify dotenv\n"
-      "standin: npm install --prefix backend @fastify/static @fastify/compress\n"
-      "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node " +
-      lintTools + "\n";
+  const std::string installs = "standin: " + fastifyInstall + "\n" +
+                               "standin: npm install --prefix backend @fastify/static @fastify/compress\n" +
+                               "standin: " + fastifyDevTools + "\n";
   const Case cases[] = {
       {"npm missing", missing, notFound + notFound + notFound + notFound + noPackage,
        "Das Projekt wurde mit Fehlern erstellt: 4 Befehle sind fehlgeschlagen, 1 Datei konnte nicht geschrieben werden.\n"},
@@ -354,11 +347,10 @@ TEST_F(SmallWebProject, FailedCommandsAreCountedAndEverythingIsStillWritten) {
        "standin: npm init -y\nFehler beim Ausführen des Befehls npm: exit status 1\n" + installs + noPackage,
        "Das Projekt wurde mit Fehlern erstellt: 1 Befehl ist fehlgeschlagen, 1 Datei konnte nicht geschrieben werden.\n"},
       {"one install fails", oneFails,
-       "standin: npm init -y\nstandin: npm install --prefix backend fastify dotenv\n"
-       "standin: npm install --prefix backend @fastify/static @fastify/compress\n"
-       "Fehler beim Ausführen des Befehls npm: exit status 3\n"
-       "standin: npm install --prefix backend --save-dev nodemon typescript@5 ts-node @types/node " +
-           lintTools + "\n",
+       "standin: npm init -y\nstandin: " + fastifyInstall + "\n" +
+           "standin: npm install --prefix backend @fastify/static @fastify/compress\n"
+           "Fehler beim Ausführen des Befehls npm: exit status 3\n"
+           "standin: " + fastifyDevTools + "\n",
        "Das Projekt wurde mit Fehlern erstellt: 1 Befehl ist fehlgeschlagen.\n"},
   };
   for (const Case& c : cases) {

@@ -123,8 +123,8 @@ TEST_F(OnATerminal, CtrlCEndsWhatTheChildLeftOutsideTheTerminalsReachAsWell) {
                                     "STANDIN_ORPHAN_MATCH=" + expressInstall};
     if (ignores) env.push_back("STANDIN_ORPHAN_IGNORE=1");
     Terminal terminal = startInTerminal(scratch, withArgs(smallExpress, env));
-    const std::string marked = waitForText(marker, "started ");
-    const pid_t orphan = static_cast<pid_t>(std::stol(marked.substr(marked.find("orphan ") + 7)));
+    const pid_t orphan = orphanIn(waitForText(marker, "started "));
+    ASSERT_GT(orphan, 0);
     typeKeys(terminal, "\x03");
     RunResult result = finishInTerminal(terminal);
     EXPECT_EQ(result.signal, SIGINT);
@@ -132,8 +132,7 @@ TEST_F(OnATerminal, CtrlCEndsWhatTheChildLeftOutsideTheTerminalsReachAsWell) {
     if (!processEnds(orphan, 0)) ::kill(orphan, SIGKILL);
     // The stand-in itself got Ctrl-C once, from the terminal.
     EXPECT_EQ(timesGot(readFile(marker), "SIGINT"), 1u) << readFile(marker);
-    const std::string killed = "Prozesse von npm endeten nicht binnen 5 s nach SIGINT; sie wurden mit SIGKILL beendet.\n";
-    EXPECT_EQ(result.out.find(killed) != std::string::npos, ignores) << result.out;
+    EXPECT_EQ(result.out.find(killedAfterGraceLine("SIGINT")) != std::string::npos, ignores) << result.out;
     EXPECT_EQ(readFile(marker).find("orphan got SIGINT\n") != std::string::npos, !ignores) << readFile(marker);
     EXPECT_NE(result.out.find(interruptedLine("SIGINT")), std::string::npos) << result.out;
   }

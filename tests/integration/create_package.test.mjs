@@ -11,19 +11,22 @@ import path from 'node:path';
 import { after, before, describe } from 'node:test';
 
 import { projectCase } from './lib/case.mjs';
-import { freePort, httpGet } from './lib/network.mjs';
+import { lockFiles, pinned } from './lib/managers.mjs';
+import { freePort, httpGet, httpGetStatus } from './lib/network.mjs';
 import { childEnv, run, runOk, start, tail } from './lib/processes.mjs';
 import { listing, makeCaseDir, removeCaseDir, skipReason } from './lib/project.mjs';
 import { checkBackendPackage, withBuiltBackend } from './lib/web_checks.mjs';
 
-// Installed by the case itself, in these versions, from the public registry.
-const tools = ['verdaccio@6.8.0', 'pnpm@10.34.11', 'yarn@1.22.22', 'bun@1.5.0'];
+// Installed by the case itself from the public registry: the managers in the
+// versions the other cases use, but bun in the one this case was written
+// and run with (bun create has not been tried with the others' 1.2.9).
+const managers = { ...pinned, bun: 'bun@1.5.0' };
+const tools = ['verdaccio@6.8.0', ...Object.values(managers)];
 // integration.sh builds the package and names its tarball here.
 const tarball = process.env.GERUEST_IT_CREATE_PACKAGE || '';
 const skip = skipReason || (tarball ? false : 'no create-geruest package (GERUEST_IT_CREATE_PACKAGE, made by scripts/npm_package.sh)');
 
 const successLine = 'Kleines Webprojekt erfolgreich initialisiert.';
-const lockFiles = ['package-lock.json', 'pnpm-lock.yaml', 'yarn.lock', 'bun.lock'];
 
 // bun create takes the short options as its own: users give the long ones.
 const answers = (port, { long = false } = {}) => [
@@ -117,13 +120,9 @@ describe('create-geruest through a local registry', { skip, concurrency: true },
       '',
     ].join('\n'));
     server = start(path.join(bin, 'verdaccio'), ['--config', config, '--listen', `127.0.0.1:${port}`], { logFile: log });
-    const deadline = Date.now() + 60_000;
-    for (;;) {
-      const answered = await httpGet(`${registry}-/ping`, { timeoutMs: 2_000 }).then((r) => r.status === 200, () => false);
-      if (answered) break;
-      assert.ok(Date.now() < deadline, `verdaccio did not answer within 60 s:\n${tail(server.output())}`);
-      await new Promise((r) => setTimeout(r, 250));
-    }
+    await httpGetStatus(`${registry}-/ping`, 200, { timeoutMs: 60_000 }).catch((err) => {
+      assert.fail(`verdaccio did not answer within 60 s (${err.message}):\n${tail(server.output())}`);
+    });
     // a user to publish as, and the package
     const response = await fetch(`${registry}-/user/org.couchdb.user:publisher`, {
       method: 'PUT',
@@ -171,7 +170,7 @@ describe('create-geruest through a local registry', { skip, concurrency: true },
         }
         checkBackendPackage(here);
         const backend = path.join(here.project, 'backend');
-        assert.ok(lockFiles.some((name) => fs.existsSync(path.join(backend, name))), `no lock file in backend/: ${listing(backend)}`);
+        assert.ok(Object.values(lockFiles).some((name) => fs.existsSync(path.join(backend, name))), `no lock file in backend/: ${listing(backend)}`);
       });
 
       await ctx.check('the backend builds, starts and serves the first page', { needs: [started] }, () =>

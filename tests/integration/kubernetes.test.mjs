@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 import YAML from 'yaml';
 
 import { projectCase } from './lib/case.mjs';
-import { buildBase, checkFieldNames, podSpecOf, restrictedViolations, validateAgainstSchema } from './lib/kubernetes.mjs';
+import { buildBase, byKind, checkFieldNames, restrictedViolations, validateAgainstSchema } from './lib/kubernetes.mjs';
 import { childEnv, run } from './lib/processes.mjs';
 import { dockerignoreFilter } from './lib/stages.mjs';
 import { runGeruest } from './lib/project.mjs';
@@ -57,7 +57,7 @@ projectCase('kubernetes manifests', async (ctx) => {
       await validateAgainstSchema(objects);
     });
     await ctx.check(`${variant.name}: every pod meets the restricted Pod Security Standard`, { needs: [built] }, async () => {
-      assert.deepEqual(restrictedViolations(podSpecOf(objects)), []);
+      assert.deepEqual(restrictedViolations(byKind(objects, 'Deployment').spec.template.spec), []);
     });
     await ctx.check(`${variant.name}: the Secret's .env stays out of git and out of the image`, { needs: [built] }, async () => {
       const secrets = 'deploy/kubernetes/.env';
@@ -75,12 +75,6 @@ projectCase('kubernetes manifests', async (ctx) => {
     await checkFieldNames(bases, path.join(ctx.dir, 'typecheck'), ctx.log);
   });
 }, { timeoutMs: 10 * 60_000 });
-
-function byKind(objects, kind) {
-  const object = objects.find((o) => o.kind === kind);
-  assert.ok(object, `no ${kind}`);
-  return object;
-}
 
 function checkValues(objects, variant, composeText) {
   const compose = YAML.parse(composeText);

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { projectCase } from './lib/case.mjs';
-import { useManager } from './lib/managers.mjs';
+import { expectLockFileOf, useManager } from './lib/managers.mjs';
 import { runOk, tail } from './lib/processes.mjs';
 import { listing, runGeruest } from './lib/project.mjs';
 
@@ -22,8 +22,7 @@ projectCase('c --pm pnpm: React Native app', async (ctx) => {
     assert.equal(result.code, 0, `geruest exited ${result.code ?? result.signal}:\n${tail(result.output)}`);
     const files = fs.existsSync(app) ? fs.readdirSync(app) : [];
     assert.ok(files.includes('package.json'), `no MyReactNativeApp/package.json; the project holds: ${listing(ctx.project)}`);
-    assert.ok(files.includes('pnpm-lock.yaml'), `no MyReactNativeApp/pnpm-lock.yaml; the app holds ${files.join(', ')}`);
-    assert.ok(!files.includes('package-lock.json'), 'a package-lock.json beside pnpm-lock.yaml');
+    expectLockFileOf(app, 'pnpm');
     assert.equal(fs.readFileSync(path.join(app, '.npmrc'), 'utf8'), 'node-linker=hoisted\n');
     // hoisted: the CLI's packages stand in node_modules itself, as Metro looks for them
     assert.ok(fs.existsSync(path.join(app, 'node_modules', 'react-native', 'package.json')), 'no node_modules/react-native');

@@ -7,7 +7,8 @@
 set -euo pipefail
 tarball=$1
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-version=$(sed -n 's/^project(geruest VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+. "$repo/scripts/deps.sh"
+version=$(project_version)
 
 fail() {
   echo "launcher check FAILED: $*" >&2

@@ -13,7 +13,8 @@ tree=$1 machine=$2
 shift 2
 emulator=("$@")
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-version=$(sed -n 's/^project(geruest VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+. "$repo/scripts/deps.sh"
+version=$(project_version)
 name=$(basename "$tree")
 
 fail() {

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 
 import { childEnv, run, start, tail } from './processes.mjs';
 
@@ -145,8 +146,6 @@ function recordViolations(page, directive) {
   });
 }
 
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 // Loads the page, waits until a service worker of its registration is
 // activated, reloads it, and returns what controls the reloaded page:
 // { scriptURL, state } of navigator.serviceWorker.controller, or null.
@@ -180,10 +179,10 @@ export function workerControlledVisit(url, apiUrl, workDir, logFile) {
     const state = await evaluate(workerActivated);
     assert.equal(state, 'activated', `${url}: ${state}`);
     // what a late script or style of the page would have reported
-    await pause(500);
+    await sleep(500);
     violations.push(...(await evaluate('window.__violations')).map((v) => `first load: ${v}`));
     await load(() => page('Page.reload'));
-    await pause(500);
+    await sleep(500);
     violations.push(...(await evaluate('window.__violations')).map((v) => `reload: ${v}`));
     const controller = await evaluate('navigator.serviceWorker.controller?.scriptURL ?? null');
     await load(() => page('Page.navigate', { url: apiUrl }));
@@ -201,7 +200,7 @@ export function securityPolicyViolations(url, expression, workDir, logFile) {
     await recordViolations(page, 'effectiveDirective');
     await load(() => page('Page.navigate', { url }));
     // reports come as events after the load, too
-    await pause(500);
+    await sleep(500);
     return evaluate(`({ violations: window.__violations, value: (${expression}) })`);
   });
 }

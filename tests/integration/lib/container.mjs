@@ -10,6 +10,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 
 import { commandWords } from './dockerfile.mjs';
 import { appEnv, run, start, tail } from './processes.mjs';
@@ -26,8 +27,6 @@ function userIds(user) {
   assert.ok(ids, `USER ${user}: not a user this replay knows`);
   return ids;
 }
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The host pids of the children of a process.
 export function childrenOf(pid) {

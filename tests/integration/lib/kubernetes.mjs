@@ -123,8 +123,9 @@ export function restrictedViolations(pod) {
   return v;
 }
 
-export function podSpecOf(objects) {
-  const deployment = objects.find((o) => o.kind === 'Deployment');
-  assert.ok(deployment, 'no Deployment');
-  return deployment.spec.template.spec;
+// The base's object of that kind; a base without one fails the check.
+export function byKind(objects, kind) {
+  const object = objects.find((o) => o.kind === kind);
+  assert.ok(object, `the base has no ${kind}; it has: ${objects.map((o) => o.kind).join(', ') || 'nothing'}`);
+  return object;
 }

@@ -4,6 +4,7 @@
 // the tasks. Each case file runs in a process of its own, so the PATH is its
 // alone.
 
+import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -34,7 +35,13 @@ export async function useManager(name) {
   return bin;
 }
 
-// What each manager writes beside package.json, and what none but npm may.
-export function lockFileOf(pm) {
-  return { npm: 'package-lock.json', pnpm: 'pnpm-lock.yaml', yarn: 'yarn.lock', bun: 'bun.lock' }[pm];
+// What each manager writes beside package.json.
+export const lockFiles = { npm: 'package-lock.json', pnpm: 'pnpm-lock.yaml', yarn: 'yarn.lock', bun: 'bun.lock' };
+
+// The directory holds the manager's lock file and, unless the manager is
+// npm, no package-lock.json beside it.
+export function expectLockFileOf(dir, pm) {
+  const files = fs.readdirSync(dir);
+  assert.ok(files.includes(lockFiles[pm]), `no ${path.join(dir, lockFiles[pm])}; ${dir} holds ${files.join(', ')}`);
+  if (pm !== 'npm') assert.ok(!files.includes('package-lock.json'), `a package-lock.json beside ${lockFiles[pm]} in ${dir}`);
 }

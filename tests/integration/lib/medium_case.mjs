@@ -6,7 +6,6 @@
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 
 import { renderedDom, serviceWorkerAfterReload, workerControlledVisit } from './browser.mjs';
@@ -14,7 +13,7 @@ import { projectCase } from './case.mjs';
 import { childrenOf, commandOf, containerSkip, endOf, runHealthcheck, treeSize, uidOf } from './container.mjs';
 import { checkEditorConfigurations } from './editor_configs.mjs';
 import { checkBackendLint, lintCheck } from './lint.mjs';
-import { lockFileOf } from './managers.mjs';
+import { expectLockFileOf } from './managers.mjs';
 import { freePort, httpGet, httpGetStatus, waitUntilFree } from './network.mjs';
 import { nextStep, withPrintedCommand } from './next_steps.mjs';
 import { checkMediumPod } from './medium_pod.mjs';
@@ -197,22 +196,7 @@ async function checkForwardedFromClientText(seen) {
 // ends with status 0.
 async function checkHalfSentRequestAtStop(ctx, layout, nginxPort) {
   const container = await startImage(ctx, layout, `http://127.0.0.1:${nginxPort}/`, { binDir: path.join(ctx.dir, 'bin') });
-  const socket = net.connect(nginxPort, '127.0.0.1');
-  socket.on('error', () => {});
-  try {
-    await new Promise((resolve, reject) => socket.once('connect', resolve).once('error', reject));
-    socket.write('GET / HTTP/1.1\r\nHost: localhost\r\n');
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    const stopped = Date.now();
-    process.kill(container.pid1, 'SIGTERM');
-    const end = await endOf(container, stopped, 15_000);
-    assert.ok(!end.timedOut, `still running ${end.seconds} s after SIGTERM with a half-sent request:\n${tail(container.proc.output())}`);
-    assert.ok(end.seconds <= 9, `PID 1 took ${end.seconds.toFixed(2)} s to end with a half-sent request`);
-    assert.equal(end.code, 0, `PID 1 ended with ${end.code ?? end.signal}:\n${tail(container.proc.output())}`);
-    return end;
-  } finally {
-    socket.destroy();
-  }
+  return expectStopWithinTheDeadline(container, nginxPort, { timeoutMs: 15_000, atMost: 9 });
 }
 
 // The pid of the container's child whose program is name.
@@ -328,11 +312,7 @@ export function mediumCase(framework, portBlock, frontendKind = 'cra', { kuberne
       for (const file of ['nginx/default.conf', 'docker/start.sh']) assert.ok(fs.existsSync(path.join(ctx.project, file)), `no ${file}`);
       pkg = checkBackendPackage(ctx);
       // the manager's lock file beside each package.json, and no other
-      for (const dir of ['backend', 'frontend']) {
-        const files = fs.readdirSync(path.join(ctx.project, dir));
-        assert.ok(files.includes(lockFileOf(pm)), `no ${dir}/${lockFileOf(pm)}; ${dir} holds ${files.join(', ')}`);
-        if (pm !== 'npm') assert.ok(!files.includes('package-lock.json'), `a ${dir}/package-lock.json beside ${lockFileOf(pm)}`);
-      }
+      for (const dir of ['backend', 'frontend']) expectLockFileOf(path.join(ctx.project, dir), pm);
     });
 
     await ctx.check('npm run build and npm start in backend/ serve the API', { needs: [tool] }, () =>

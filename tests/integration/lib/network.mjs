@@ -2,6 +2,7 @@
 
 import http from 'node:http';
 import net from 'node:net';
+import { setTimeout as sleep } from 'node:timers/promises';
 
 function canListen(port, host) {
   return new Promise((resolve) => {
@@ -35,14 +36,15 @@ export async function waitUntilFree(port, timeoutMs = 10_000) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     if (await canListen(port, '::')) return;
-    await new Promise((r) => setTimeout(r, 100));
+    await sleep(100);
   }
   throw new Error(`port ${port} is still in use after ${timeoutMs / 1000} s`);
 }
 
-function getOnce(url, timeoutMs, headers) {
+// One request of any method, no retry; its answer as httpGet gives it.
+export function requestOnce(method, url, { timeoutMs = 15_000, headers = {} } = {}) {
   return new Promise((resolve, reject) => {
-    const request = http.get(url, { timeout: timeoutMs, headers: { connection: 'close', ...headers } }, (response) => {
+    const request = http.request(url, { method, timeout: timeoutMs, headers: { connection: 'close', ...headers } }, (response) => {
       const chunks = [];
       response.on('data', (c) => chunks.push(c));
       response.on('end', () =>
@@ -55,8 +57,9 @@ function getOnce(url, timeoutMs, headers) {
       );
       response.on('error', reject);
     });
-    request.on('timeout', () => request.destroy(new Error(`GET ${url} timed out`)));
+    request.on('timeout', () => request.destroy(new Error(`${method} ${url} timed out`)));
     request.on('error', reject);
+    request.end();
   });
 }
 
@@ -68,10 +71,10 @@ export async function httpGet(url, { timeoutMs = 15_000, headers = {} } = {}) {
   let lastError;
   while (Date.now() < deadline) {
     try {
-      return await getOnce(url, Math.max(1000, deadline - Date.now()), headers);
+      return await requestOnce('GET', url, { timeoutMs: Math.max(1000, deadline - Date.now()), headers });
     } catch (err) {
       lastError = err;
-      await new Promise((r) => setTimeout(r, 200));
+      await sleep(200);
     }
   }
   throw new Error(`GET ${url} got no answer within ${timeoutMs / 1000} s: ${lastError && lastError.message}`);
@@ -85,7 +88,7 @@ export async function httpGetStatus(url, status, { timeoutMs = 30_000 } = {}) {
   while (Date.now() < deadline) {
     last = await httpGet(url, { timeoutMs: Math.max(1000, deadline - Date.now()) });
     if (last.status === status) return last;
-    await new Promise((r) => setTimeout(r, 200));
+    await sleep(200);
   }
   throw new Error(`GET ${url} did not answer ${status} within ${timeoutMs / 1000} s; last ${last?.status}: ${last?.body.slice(0, 300)}`);
 }

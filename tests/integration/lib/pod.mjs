@@ -8,22 +8,19 @@
 
 import assert from 'node:assert/strict';
 import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
 import { childrenOf, commandOf } from './container.mjs';
-import { buildBase } from './kubernetes.mjs';
+import { buildBase, byKind } from './kubernetes.mjs';
 import { appEnv, run, runOk, start, tail } from './processes.mjs';
 
 const clientScript = path.join(path.dirname(fileURLToPath(import.meta.url)), 'pod_client.mjs');
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 // The pod as kustomize builds it, with the environment its ConfigMap gives.
 export async function podOf(projectDir, logFile) {
   const objects = await buildBase(projectDir, logFile);
-  const deployment = objects.find((o) => o.kind === 'Deployment');
-  const config = objects.find((o) => o.kind === 'ConfigMap');
-  return { podSpec: deployment.spec.template.spec, env: config.data };
+  return { podSpec: byKind(objects, 'Deployment').spec.template.spec, env: byKind(objects, 'ConfigMap').data };
 }
 
 // The user a container runs as: its own securityContext, else the pod's.

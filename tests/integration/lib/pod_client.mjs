@@ -7,8 +7,8 @@
 //     its body, the signals, then the rest of the body; prints the status
 //     line of the answer (empty when the connection closed without one)
 import net from 'node:net';
+import { setTimeout as sleep } from 'node:timers/promises';
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const [mode, port, path, ...rest] = process.argv.slice(2);
 
 if (mode === 'probe') {

@@ -15,7 +15,7 @@ import { checkBackendLint, lintCheck } from './lint.mjs';
 import { freePort, httpGet, waitUntilFree } from './network.mjs';
 import { nextStep, withPrintedCommand } from './next_steps.mjs';
 import { expectPodStop, expectProbesPass, podNetwork, podOf, startPodContainer, userOf } from './pod.mjs';
-import { lockFileOf } from './managers.mjs';
+import { expectLockFileOf } from './managers.mjs';
 import { languageEnv } from './project.mjs';
 import { run } from './processes.mjs';
 import {
@@ -132,9 +132,7 @@ export function smallWebCase(framework, portBlock, { git = false, language, kube
         const installed = await run('/bin/sh', ['-c', command], { cwd: ctx.project, logFile: ctx.log, timeoutMs: 15 * 60_000 });
         assert.equal(installed.code, 0, `the printed "${command}" failed:\n${installed.output.slice(-3000)}`);
       }
-      const backendFiles = fs.readdirSync(path.join(ctx.project, 'backend'));
-      assert.ok(backendFiles.includes(lockFileOf(pm)), `no backend/${lockFileOf(pm)}; backend holds ${backendFiles.join(', ')}`);
-      if (pm !== 'npm') assert.ok(!backendFiles.includes('package-lock.json'), `a package-lock.json beside ${lockFileOf(pm)}`);
+      expectLockFileOf(path.join(ctx.project, 'backend'), pm);
       const page = path.join(ctx.project, 'backend', 'src', 'static', 'index.html');
       assert.ok(fs.existsSync(page), 'no first page backend/src/static/index.html');
       html = fs.readFileSync(page, 'utf8');

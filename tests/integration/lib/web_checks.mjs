@@ -2,16 +2,16 @@
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import http from 'node:http';
 import net from 'node:net';
 import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
 import { signalContainer, startContainer, treeSize } from './container.mjs';
 import { execForm } from './dockerfile.mjs';
 import { assertNoNodeModulesAbove, layoutFinalStage } from './image.mjs';
-import { httpGet, waitUntilFree } from './network.mjs';
+import { httpGet, requestOnce, waitUntilFree } from './network.mjs';
 import { appEnv, run, runOk, start, tail } from './processes.mjs';
 import { listing, readJson, readTask, runGeruest } from './project.mjs';
 
@@ -279,11 +279,18 @@ export function listeningAddresses(port) {
   return found;
 }
 
-// A request half sent (its headers never end) when SIGTERM reaches PID 1:
-// the backend waits for it until its deadline (8 s, below the 10 s after
-// which Docker kills), then closes it and ends with status 0. target: the
-// port the backend serves on. Resolves with the end ({ code, seconds }).
-export async function expectStopWithinTheDeadline(container, port) {
+// The backend's bounds: it waits for the request until its deadline (8 s,
+// below the 10 s after which Docker kills), then closes it.
+const backendStop = { timeoutMs: 12_000, under: 9.5, over: 7, closes: true };
+
+// A request half sent (its headers never end) to the port when SIGTERM
+// reaches PID 1: PID 1 ends with status 0 within the bounds, in seconds
+// after the signal: before `under`, at `atMost` or sooner, after `over`
+// (the request held it: the deadline, not an early close, ended it); and,
+// with `closes`, the server has closed the request by then. It counts as
+// still running after timeoutMs. Resolves with the end ({ code, seconds }).
+export async function expectStopWithinTheDeadline(container, port, bounds = backendStop) {
+  const { timeoutMs, under, atMost, over, closes } = bounds;
   const socket = net.connect(port, '127.0.0.1');
   socket.on('error', () => {});
   await new Promise((resolve, reject) => {
@@ -296,15 +303,17 @@ export async function expectStopWithinTheDeadline(container, port) {
     closedBy = Date.now();
   });
   // let the server read what came
-  await new Promise((r) => setTimeout(r, 300));
-  const end = await signalContainer(container, 'SIGTERM', 12_000);
+  await sleep(300);
+  const end = await signalContainer(container, 'SIGTERM', timeoutMs);
   socket.destroy();
   assert.ok(!end.timedOut, `still running ${end.seconds.toFixed(1)} s after SIGTERM with a half-sent request:\n${tail(container.proc.output())}`);
   assert.equal(end.code, 0, `PID 1 ended with ${end.code ?? end.signal} after SIGTERM with a half-sent request:\n${tail(container.proc.output())}`);
-  assert.ok(end.seconds < 9.5, `PID 1 took ${end.seconds.toFixed(2)} s to end: more than its 8 s deadline`);
-  // the request kept it waiting: the deadline, not an early close, ended it
-  assert.ok(end.seconds > 7, `PID 1 ended ${end.seconds.toFixed(2)} s after SIGTERM: the half-sent request was cut before the deadline`);
-  assert.ok(closedBy !== null, 'the half-sent request was never closed');
+  if (under !== undefined) assert.ok(end.seconds < under, `PID 1 took ${end.seconds.toFixed(2)} s to end: more than its 8 s deadline`);
+  if (atMost !== undefined) assert.ok(end.seconds <= atMost, `PID 1 took ${end.seconds.toFixed(2)} s to end with a half-sent request`);
+  if (over !== undefined) {
+    assert.ok(end.seconds > over, `PID 1 ended ${end.seconds.toFixed(2)} s after SIGTERM: the half-sent request was cut before the deadline`);
+  }
+  if (closes) assert.ok(closedBy !== null, 'the half-sent request was never closed');
   return end;
 }
 
@@ -319,7 +328,7 @@ export async function expectOwnErrorBodies(base, { json, paths }) {
   ];
   if (json) checks.push(['GET', paths.unknown]);
   for (const [method, route] of checks) {
-    const response = await httpRequest(method, `${base}${route}`);
+    const response = await requestOnce(method, `${base}${route}`);
     const what = `${method} ${route}`;
     assert.ok(response.status >= 400 && response.status < 500, `${what} answered ${response.status}`);
     assert.doesNotMatch(response.body, framework, `${what} names the framework or echoes the input: ${response.body.slice(0, 300)}`);
@@ -333,21 +342,6 @@ export async function expectOwnErrorBodies(base, { json, paths }) {
       assert.match(response.headers['content-type'] ?? '', /^text\/plain/, `${what}: Content-Type ${response.headers['content-type']}`);
     }
   }
-}
-
-// One request of any method, its answer as httpGet gives it.
-function httpRequest(method, url, headers = {}) {
-  return new Promise((resolve, reject) => {
-    const request = http.request(url, { method, timeout: 15_000, headers: { connection: 'close', ...headers } }, (response) => {
-      const chunks = [];
-      response.on('data', (c) => chunks.push(c));
-      response.on('end', () => resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks).toString() }));
-      response.on('error', reject);
-    });
-    request.on('timeout', () => request.destroy(new Error(`${method} ${url} timed out`)));
-    request.on('error', reject);
-    request.end();
-  });
 }
 
 // Kind a's security headers on every answer (a page, a 404, an error), with
