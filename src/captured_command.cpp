@@ -61,10 +61,11 @@ struct Watched {
 // it knowing of the stop, `passingOn` false: a clean-up after the
 // interruption). The time limit, or graceSeconds after a stop, ends it:
 // SIGTERM first, SIGKILL once graceSeconds have passed after that too.
-Watched watch(pid_t pid, const Command& command, int output, int signals, bool passingOn, std::string& out) {
+Watched watch(pid_t pid, const Command& command, int limitSeconds, int output, int signals, bool passingOn,
+              std::string& out) {
   Watched watched;
   const int processFd = openProcess(pid);
-  Clock::time_point limit = Clock::now() + std::chrono::seconds(capturedTimeLimitSeconds);
+  Clock::time_point limit = Clock::now() + std::chrono::seconds(limitSeconds);
   std::optional<int> sentSignal;  // what the tool sent it, once it did
   bool outputOpen = true;
   for (;;) {
@@ -98,7 +99,7 @@ Watched watch(pid_t pid, const Command& command, int output, int signals, bool p
     if (!sentSignal) {
       watched.timedOut = true;
       sayLine(tr("„%s“ hat nicht binnen %s s geantwortet und wurde beendet.",
-                 {commandLine(command), std::to_string(capturedTimeLimitSeconds)}));
+                 {commandLine(command), std::to_string(limitSeconds)}));
       signalTree(pid, SIGTERM, false);
       sentSignal = SIGTERM;
       limit = Clock::now() + std::chrono::seconds(graceSeconds);
@@ -119,7 +120,7 @@ Watched watch(pid_t pid, const Command& command, int output, int signals, bool p
 
 }  // namespace
 
-CapturedOutput runCaptured(const Command& command) {
+CapturedOutput runCaptured(const Command& command, int limitSeconds) {
   CapturedOutput result;
   const int pendingBefore = pendingInterruption();
   const std::string path = programPath(command);
@@ -145,7 +146,7 @@ CapturedOutput runCaptured(const Command& command) {
     return result;
   }
   result.found = true;
-  const Watched watched = watch(pid, command, pipeFds[0], signals, pendingBefore == 0, result.out);
+  const Watched watched = watch(pid, command, limitSeconds, pipeFds[0], signals, pendingBefore == 0, result.out);
   ::close(pipeFds[0]);
   int status = 0;
   bool reaped = false;

@@ -25,11 +25,17 @@ inline constexpr std::size_t maxCapturedBytes = 65536;
 // hangs, waits for something, or has been stopped.
 inline constexpr int capturedTimeLimitSeconds = 5;
 
+// A question to the registry fetches the package's whole record first (some
+// megabytes for a package with many versions): on a slow or busy network
+// that takes longer than a local answer, and a wrong "no answer" leaves a
+// dependency undeclared.
+inline constexpr int registryTimeLimitSeconds = 30;
+
 // Runs the command and returns what it wrote, once the command itself has
 // ended (a process it left holding the output does not keep the tool
 // reading; what it left running is ended, process_tree.h). One that has not
-// ended within capturedTimeLimitSeconds is ended with what it started, with
-// the line "„<command>“ hat nicht binnen 5 s geantwortet und wurde beendet.",
+// ended within `limitSeconds` is ended with what it started, with the line
+// "„<command>“ hat nicht binnen <limitSeconds> s geantwortet und wurde beendet.",
 // and counts as failed. A stop signal that arrives meanwhile is passed on to
 // it and what runs below it; it is still waited for, graceSeconds at most.
-CapturedOutput runCaptured(const Command& command);
+CapturedOutput runCaptured(const Command& command, int limitSeconds = capturedTimeLimitSeconds);

@@ -68,6 +68,21 @@ TEST_F(CapturedCommand, EndsWithTheChildItselfOrIsEndedAtTheTimeLimit) {
   }
 }
 
+// A question with a limit of its own (the registry's) is held to that one,
+// and its line names it.
+TEST_F(CapturedCommand, ALimitOfItsOwnHoldsTheQuestionAsLongAsItSays) {
+  const CapturedOutput answered = runCaptured({"/bin/sh", {"-c", "sleep 6; echo 11.2.0"}, ""}, 8);
+  EXPECT_FALSE(answered.timedOut);
+  EXPECT_TRUE(answered.succeeded);
+  EXPECT_EQ(answered.out, "11.2.0\n");
+  testing::internal::CaptureStdout();
+  const CapturedOutput ended = runCaptured({"/bin/sh", {"-c", "exec sleep 60"}, ""}, 1);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(ended.timedOut);
+  EXPECT_FALSE(ended.succeeded);
+  EXPECT_NE(said.find("hat nicht binnen 1 s geantwortet"), std::string::npos) << said;
+}
+
 TEST_F(CapturedCommand, StopSignalToTheToolAloneReachesTheChild) {
   // The child would sleep for a minute; the signal sent to the tool is
   // passed on, so it ends at once, and the interruption is reported.

@@ -367,7 +367,7 @@ struct Runner {
   Ended operator()(const DependenciesStep& step) {
     std::vector<std::pair<std::string, std::string>> declared;
     for (const std::string& wanted : step.packages.packages) {
-      const CapturedOutput answer = runCaptured(latestVersionQuery(wanted));
+      const CapturedOutput answer = runCaptured(latestVersionQuery(wanted), registryTimeLimitSeconds);
       if (answer.interruptedBy != 0) return stopped(answer.interruptedBy);
       const std::string range = answer.succeeded ? caretRangeFrom(answer.out) : "";
       if (range.empty()) {
